@@ -2,15 +2,10 @@
 // The host's link to its business server. The host installs one connection at start-up
 // (the embedded reference server, or a scripted double in tests); every business method,
 // dictionary, grant and date the module needs goes through it.
+#include "HostLibExport.h"
+
 #include <QList>
 #include <QString>
-#include <QtGlobal>
-
-#if defined(VQ_HOSTLIB_BUILD)
-#define VQ_HOSTLIB_EXPORT Q_DECL_EXPORT
-#else
-#define VQ_HOSTLIB_EXPORT Q_DECL_IMPORT
-#endif
 
 // The three parts of a business method's answer: code (0 or more is success, -9 asks the
 // user, other negatives are failures), data (a record set as persisted ADO XML, or empty)

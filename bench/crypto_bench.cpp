@@ -1,0 +1,132 @@
+// DecryptText of a 1 KiB parameter value (Base64 text in, plain text out) against OpenSSL's
+// EVP deciphering the same 1 KiB of cipher text, each call setting up its own cipher as
+// DecryptText does. Prints "ratio decrypt_text_vs_evp VALUE" after the run.
+#include "vqPwd.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+const QByteArray KeyText = "1234567890abcdef";
+constexpr int ValueSize = 1024;
+
+// A 1 KiB plain value without zero bytes: whole blocks, so nothing is filled.
+QString PlainValue()
+{
+    QString value;
+    for (int i = 0; i < ValueSize; ++i)
+        value.append(QChar(u'0' + i % 10));
+    return value;
+}
+
+const QString& CipherText()
+{
+    static const QString text = EncryptText(PlainValue(), KeyText).value();
+    return text;
+}
+
+const QByteArray& CipherBytes()
+{
+    static const QByteArray bytes = QByteArray::fromBase64(CipherText().toLatin1());
+    return bytes;
+}
+
+void BM_DecryptText(benchmark::State& state)
+{
+    const QString& text = CipherText();
+    QString plain;
+    for (auto _ : state) {
+        const bool ok = DecryptText(text, plain, KeyText);
+        benchmark::DoNotOptimize(ok);
+        benchmark::DoNotOptimize(plain.constData());
+    }
+    if (plain != PlainValue())
+        state.SkipWithError("DecryptText did not give the plain value back");
+    state.SetBytesProcessed(state.iterations() * ValueSize);
+}
+
+void BM_EvpDecipher(benchmark::State& state)
+{
+    const QByteArray& cipher = CipherBytes();
+    unsigned char key[16] = {};
+    std::copy(KeyText.begin(), KeyText.begin() + 16, key);
+    std::vector<unsigned char> plain(cipher.size());
+    for (auto _ : state) {
+        EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+        EVP_DecryptInit_ex(ctx, EVP_sm4_ecb(), nullptr, key, nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        int written = 0;
+        int last = 0;
+        EVP_DecryptUpdate(ctx, plain.data(), &written, reinterpret_cast<const unsigned char*>(cipher.constData()),
+                          static_cast<int>(cipher.size()));
+        EVP_DecryptFinal_ex(ctx, plain.data() + written, &last);
+        EVP_CIPHER_CTX_free(ctx);
+        benchmark::DoNotOptimize(plain.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * ValueSize);
+}
+
+constexpr int Rounds = 5;
+
+// Our routine and its peer take turns, round after round, so that a busy machine slows both
+// alike; each side's fastest round counts.
+void RegisterRounds()
+{
+    for (int round = 0; round < Rounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        benchmark::RegisterBenchmark(("BM_DecryptText" + suffix).c_str(), BM_DecryptText)->MinTime(0.2);
+        benchmark::RegisterBenchmark(("BM_EvpDecipher" + suffix).c_str(), BM_EvpDecipher)->MinTime(0.2);
+    }
+}
+
+// Console output as usual, keeping each benchmark's fastest real time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            const double time = run.GetAdjustedRealTime();
+            const auto known = fastest.find(name);
+            if (known == fastest.end() || time < known->second)
+                fastest[name] = time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fastest;
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    RegisterRounds();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto ours = reporter.fastest.find("BM_DecryptText");
+    const auto peer = reporter.fastest.find("BM_EvpDecipher");
+    if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0)
+        return 1;
+    std::fflush(stdout);
+    std::printf("\nratio decrypt_text_vs_evp %.3f\n", ours->second / peer->second);
+    return 0;
+}

@@ -1,0 +1,43 @@
+#include "HostOptions.h"
+
+#include <QCommandLineParser>
+
+std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Reference host of the classification switch module"));
+    parser.addHelpOption();
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Server database file (default: the demo database)."), QStringLiteral("PATH"));
+    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Id of the logged-in user (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to a PNG after start-up and exit."), QStringLiteral("FILE"));
+    const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"));
+    const QCommandLineOption accountSet(QStringLiteral("account-set"), QStringLiteral("Account set to choose after start-up."), QStringLiteral("ID"));
+    parser.addOptions({database, user, screenshot, module, accountSet});
+    if (!parser.parse(arguments)) {
+        error = parser.errorText();
+        return std::nullopt;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        error = parser.helpText();
+        return std::nullopt;
+    }
+    HostOptions options;
+    options.databasePath = parser.value(database);
+    bool ok = false;
+    options.userId = parser.value(user).toInt(&ok);
+    if (!ok) {
+        error = QStringLiteral("--user needs a whole number, not \"%1\"").arg(parser.value(user));
+        return std::nullopt;
+    }
+    options.screenshotPath = parser.value(screenshot);
+    options.modulePath = parser.value(module);
+    if (parser.isSet(accountSet)) {
+        const int id = parser.value(accountSet).toInt(&ok);
+        if (!ok) {
+            error = QStringLiteral("--account-set needs a whole number, not \"%1\"").arg(parser.value(accountSet));
+            return std::nullopt;
+        }
+        options.accountSet = id;
+    }
+    return options;
+}

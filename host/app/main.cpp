@@ -1,0 +1,103 @@
+// vqhost: starts the embedded reference server on its database, loads the module, shows
+// its workspace form.
+#include "HostOptions.h"
+#include "HostWindow.h"
+#include "ModuleLoader.h"
+
+#include "DemoDatabase.h"
+#include "EmbeddedServerConnection.h"
+#include "ServerConnection.h"
+#include "TApplication.h"
+#include "Vqiniutils.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+int Fail(const QString& text)
+{
+    QTextStream(stderr) << "vqhost: " << text << Qt::endl;
+    return 1;
+}
+
+QString DataDirectory()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vqhost"));
+    QApplication::setOrganizationName(QStringLiteral("vqQuorvantelix"));
+
+    QString error;
+    const std::optional<HostOptions> options = ParseHostOptions(QApplication::arguments(), error);
+    if (!options)
+        return Fail(error);
+
+    TApplication application;
+    application.SetTitle(QStringLiteral("vqhost"));
+
+    const QString databasePath = options->databasePath.isEmpty()
+        ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite"))
+        : options->databasePath;
+    std::unique_ptr<EmbeddedServerConnection> connection;
+    try {
+        const vqserver::Demo::SeedResult seed = vqserver::Demo::CreateDemoDatabase(databasePath);
+        if (seed.seeded)
+            QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
+        if (!seed.createdKeyFile.isEmpty())
+            QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
+        connection = std::make_unique<EmbeddedServerConnection>(databasePath, options->userId);
+    } catch (const std::exception& e) {
+        return Fail(QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what())));
+    }
+    SetServerConnection(connection.get());
+    SetIniFilename(QDir(DataDirectory()).filePath(QStringLiteral("vqhost.ini")));
+
+    ModuleLoader loader(options->modulePath);
+    QWidget* form = nullptr;
+    try {
+        form = loader.CreateForm();
+    } catch (...) {
+        return Fail(QStringLiteral("the module failed to make its form: %1").arg(TApplication::ExceptionMessage(std::current_exception())));
+    }
+    if (form == nullptr)
+        return Fail(loader.ErrorString());
+
+    int result = 0;
+    {
+        HostWindow window(form, connection.get());
+        window.show();
+        if (options->accountSet)
+            window.ChooseAccountSet(*options->accountSet);
+        if (!options->screenshotPath.isEmpty()) {
+            QTimer::singleShot(800, &window, [&window, &options, &result] {
+                const QPixmap shot = window.grab();
+                if (!shot.save(options->screenshotPath, "PNG")) {
+                    QTextStream(stderr) << "vqhost: cannot write " << options->screenshotPath << Qt::endl;
+                    result = 1;
+                }
+                QApplication::quit();
+            });
+        }
+        const int code = QApplication::exec();
+        if (result == 0)
+            result = code;
+    }
+    SetServerConnection(nullptr);
+    return result;
+}

@@ -1,0 +1,88 @@
+#include "BusinessMethod.h"
+
+#include "ServerConnection.h"
+
+#include <QStringDecoder>
+
+#include <exception>
+
+namespace {
+
+bool callInProgress = false;
+
+// Marks a business method as running for as long as it exists.
+class CallInProgressGuard {
+public:
+    CallInProgressGuard() { callInProgress = true; }
+    ~CallInProgressGuard() { callInProgress = false; }
+    CallInProgressGuard(const CallInProgressGuard&) = delete;
+    CallInProgressGuard& operator=(const CallInProgressGuard&) = delete;
+};
+
+QString FailureText(const QString& method, const QString& reason)
+{
+    return QStringLiteral("业务方法“%1”调用失败：%2").arg(method, reason);
+}
+
+int CallConnection(IServerConnection& connection, const QString& method, const QString& request,
+                   Variant& data, QString& message)
+{
+    try {
+        const BusinessResult result = connection.Call(method, request);
+        data = result.data.isEmpty() ? Variant() : Variant(result.data);
+        message = result.message;
+        return result.code;
+    } catch (const std::exception& error) {
+        message = FailureText(method, QString::fromUtf8(error.what()));
+    } catch (...) {
+        message = FailureText(method, QStringLiteral("未知错误"));
+    }
+    return BusinessCallFailed;
+}
+
+}  // namespace
+
+QString DecodeGbk(const QByteArray& text)
+{
+    QStringDecoder decoder("GB18030");
+    if (!decoder.isValid())
+        decoder = QStringDecoder("GBK");
+    if (!decoder.isValid())
+        return QString::fromLatin1(text);
+    return decoder.decode(text);
+}
+
+int BussinessMethod(const QString& method, const QByteArray& request8bit, Variant& data, QString& message)
+{
+    return BussinessMethod(method, DecodeGbk(request8bit), data, message);
+}
+
+int BussinessMethod(const QString& method, const char* request8bit, Variant& data, QString& message)
+{
+    return BussinessMethod(method, QByteArray(request8bit), data, message);
+}
+
+int BussinessMethod(const QString& method, const QString& request, Variant& data, QString& message)
+{
+    data = Variant();
+    message.clear();
+    IServerConnection* connection = ServerConnection();
+    if (!connection) {
+        message = FailureText(method, QStringLiteral("没有连接业务服务器"));
+        return BusinessNoConnection;
+    }
+    // A connection that let events through while it waits could start a second call from a
+    // user action; that call is refused instead of running inside the first.
+    if (callInProgress) {
+        message = FailureText(method, QStringLiteral("另一个业务方法正在执行"));
+        return BusinessBusy;
+    }
+    CallInProgressGuard guard;
+    return CallConnection(*connection, method, request, data, message);
+}
+
+int CurrentUserID()
+{
+    IServerConnection* connection = ServerConnection();
+    return connection ? connection->CurrentUserID() : -1;
+}

@@ -1,0 +1,41 @@
+#pragma once
+// Business methods of the server, run through the connection the host installed
+// (ServerConnection.h), and the current user.
+#include "HostLibExport.h"
+
+#include "Variant.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Result codes of failures that happen before or instead of the server's answer. Both are
+// negative (failures) and differ from -9, the server's "ask the user".
+inline constexpr int BusinessNoConnection = -1001;   // no server connection installed
+inline constexpr int BusinessCallFailed = -1002;     // the connection failed (threw)
+inline constexpr int BusinessBusy = -1003;           // another business method is still running
+
+// Runs business method METHOD with an 8-bit request text in the simplified-Chinese code page
+// (GBK); see the wide overload.
+VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QByteArray& request8bit,
+                                      Variant& data, QString& message);
+// A text literal is an 8-bit request.
+VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const char* request8bit,
+                                      Variant& data, QString& message);
+// Runs business method METHOD with REQUEST and answers its code: 0 or more is success, -9
+// asks for the user's decision, other negatives are failures. DATA receives the answer's data
+// (a record set as XML text, as a String Variant; Unassigned when the answer has none) and
+// MESSAGE the text for the user (may be empty).
+//
+// The call blocks the calling (user-interface) thread until the answer is there and runs no
+// event loop meanwhile, so no user action can run while a method is under way. Failures of
+// the call itself are answered as values: no connection installed (BusinessNoConnection), an
+// error thrown by the connection (BusinessCallFailed), a call made while another one is
+// still running (BusinessBusy); MESSAGE then says what happened.
+VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QString& request,
+                                      Variant& data, QString& message);
+
+// The logged-in user's id; -1 when no server connection is installed.
+VQ_HOSTLIB_EXPORT int CurrentUserID();
+
+// The text of an 8-bit request in the simplified-Chinese code page (GBK/GB18030).
+VQ_HOSTLIB_EXPORT QString DecodeGbk(const QByteArray& text);

@@ -1,0 +1,6 @@
+#include "psADOData.h"
+
+Variant TpsADOData::GetFieldValue(const RecordsetField& field)
+{
+    return field.Value();
+}

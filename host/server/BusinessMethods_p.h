@@ -1,0 +1,31 @@
+#pragma once
+// Not API: the server's business-method handlers and what they are given.
+#include "AccountParams.h"
+#include "BusinessServer.h"
+#include "Directory.h"
+#include "ReplyCodes.h"
+#include "SqliteDatabase.h"
+
+namespace vqserver {
+
+// What a handler works with. A handler fills `reply` or throws Refusal.
+struct MethodContext {
+    SqliteDatabase& db;
+    const QString& request;
+    int64_t userId;
+    ServerReply& reply;
+    Directory directory{db};
+    AccountParams params{db};
+};
+
+void ListSwitchRecords(MethodContext& context);
+void CheckDayComplete(MethodContext& context);
+void ExecuteDayComplete(MethodContext& context);
+void CheckConfirmSwitch(MethodContext& context);
+void ExecuteConfirmSwitch(MethodContext& context);
+void CheckUndoSwitch(MethodContext& context);
+void ExecuteUndoSwitch(MethodContext& context);
+void GetAccountSysParam(MethodContext& context);
+void GetSysParamEncrypt(MethodContext& context);
+
+} // namespace vqserver

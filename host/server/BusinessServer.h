@@ -1,0 +1,58 @@
+#pragma once
+// The reference business server: runs the named business methods against one SQLite
+// database file. Every method is one transaction (write methods take the write lock at
+// once) and answers a result code, a message and, for list methods, a record set.
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Recordset;
+
+namespace vqserver {
+
+class SqliteDatabase;
+
+// A business method's answer as the server makes it.
+struct ServerReply {
+    int code = 0;
+    QString message;
+    std::shared_ptr<Recordset> records;   // nullptr when the method answers no record set
+};
+
+class BusinessServer {
+public:
+    // Opens the database (created when missing) and migrates its schema forward; throws
+    // std::runtime_error (SqliteError) when the file cannot be used.
+    explicit BusinessServer(const QString& databasePath);
+    ~BusinessServer();
+    BusinessServer(const BusinessServer&) = delete;
+    BusinessServer& operator=(const BusinessServer&) = delete;
+
+    // Runs one business method for the user `userId`; never throws. Unknown methods, bad
+    // requests and refusals answer negative codes and change nothing.
+    ServerReply Call(const QString& method, const QString& request, int64_t userId);
+
+    // The business methods this server offers.
+    static QStringList MethodNames();
+
+    SqliteDatabase& Database() { return *FDb; }
+
+    // Runs `work` in one write transaction and commits when it returns; rolls back and
+    // rethrows when it throws.
+    void InWriteTransaction(const std::function<void()>& work);
+    // Runs `work` in one read transaction.
+    void InReadTransaction(const std::function<void()>& work);
+
+    // Called inside every changing method's transaction just before it commits; lets tests
+    // stop a process there.
+    void SetBeforeCommitHook(std::function<void()> hook) { FBeforeCommit = std::move(hook); }
+
+private:
+    std::unique_ptr<SqliteDatabase> FDb;
+    std::function<void()> FBeforeCommit;
+};
+
+} // namespace vqserver

@@ -1,0 +1,75 @@
+#include "EmbeddedServerConnection.h"
+
+#include "BusinessServer.h"
+#include "Directory.h"
+#include "OleDate.h"
+#include "SqliteDatabase.h"
+
+#include "RecordSetXml.h"
+
+#include <stdexcept>
+
+EmbeddedServerConnection::EmbeddedServerConnection(const QString& databasePath, int userId)
+    : FServer(std::make_unique<vqserver::BusinessServer>(databasePath)), FUserId(userId)
+{
+    bool known = false;
+    FServer->InReadTransaction([&] { known = vqserver::Directory(FServer->Database()).UserName(userId).has_value(); });
+    if (!known)
+        throw std::runtime_error("user " + std::to_string(userId) + " does not exist in " + databasePath.toStdString());
+}
+
+EmbeddedServerConnection::~EmbeddedServerConnection() = default;
+
+BusinessResult EmbeddedServerConnection::Call(const QString& method, const QString& request)
+{
+    vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
+    BusinessResult result{reply.code, QString(), reply.message};
+    if (reply.records)
+        result.data = WriteRecordSetXml(*reply.records);
+    return result;
+}
+
+int EmbeddedServerConnection::CurrentUserID() const
+{
+    return FUserId;
+}
+
+QList<DictionaryItem> EmbeddedServerConnection::Dictionary(const QString& name)
+{
+    QList<DictionaryItem> items;
+    try {
+        FServer->InReadTransaction([&] { items = vqserver::Directory(FServer->Database()).Dictionary(name, FUserId); });
+    } catch (const std::exception&) {
+        // The interface answers failures as values: no items.
+        items.clear();
+    }
+    return items;
+}
+
+int EmbeddedServerConnection::BookGrant(int accountSetId)
+{
+    int bits = 0;
+    try {
+        FServer->InReadTransaction(
+            [&] { bits = vqserver::Directory(FServer->Database()).Grant(FUserId, accountSetId).value_or(0); });
+    } catch (const std::exception&) {
+        bits = 0;
+    }
+    return bits;
+}
+
+double EmbeddedServerConnection::DatabaseDate()
+{
+    double date = 0;
+    try {
+        FServer->InReadTransaction([&] { date = vqserver::Directory(FServer->Database()).DatabaseDate(); });
+    } catch (const std::exception&) {
+        date = vqserver::OleDate::Now();
+    }
+    return date;
+}
+
+vqserver::BusinessServer& EmbeddedServerConnection::Server()
+{
+    return *FServer;
+}

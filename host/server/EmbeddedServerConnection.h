@@ -1,0 +1,34 @@
+#pragma once
+// The host's connection to the reference server running in its own process: one SQLite
+// database file, one logged-in user.
+#include "ServerConnection.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace vqserver {
+class BusinessServer;
+}
+
+class EmbeddedServerConnection : public IServerConnection {
+public:
+    // Opens the server database at `databasePath` (created and migrated when new; seed it
+    // with vqserver::Demo::SeedIfEmpty for the demonstration) as the user `userId`. Throws
+    // std::runtime_error when the file cannot be used or the user does not exist.
+    EmbeddedServerConnection(const QString& databasePath, int userId);
+    ~EmbeddedServerConnection() override;
+
+    BusinessResult Call(const QString& method, const QString& request) override;
+    int CurrentUserID() const override;
+    QList<DictionaryItem> Dictionary(const QString& name) override;
+    int BookGrant(int accountSetId) override;
+    double DatabaseDate() override;
+
+    // The server behind the connection (for administration and tests).
+    vqserver::BusinessServer& Server();
+
+private:
+    std::unique_ptr<vqserver::BusinessServer> FServer;
+    int FUserId;
+};

@@ -1,0 +1,53 @@
+// "Get_Account_SysParam" and "Get_SysParam_Encrypt": account parameters and the table of
+// parameters kept enciphered.
+#include "BusinessMethods_p.h"
+#include "RequestText.h"
+
+#include "RecordsetBuilder.h"
+
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace vqserver {
+
+namespace {
+
+// Parameter codes are identifiers; the host sends them with a to z upper-cased.
+QString ParameterCode(const QString& name)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    if (!identifier.match(name).hasMatch())
+        Refuse(ReplyCode::BadRequest, QStringLiteral("参数名“%1”无效：只能由字母、数字和下划线组成").arg(name));
+    return name.toUpper();
+}
+
+} // namespace
+
+void GetAccountSysParam(MethodContext& context)
+{
+    const RequestText request(context.request, "Param");
+    const int64_t accountSetId = request.Integer("FundID", 1, std::numeric_limits<int32_t>::max());
+    const QString code = ParameterCode(request.Text("Param"));
+    const QString defaultValue = request.Text("Default");
+    request.OptionalText("Desc");
+    context.directory.RequireVisible(context.userId, accountSetId);
+
+    RecordsetBuilder builder;
+    builder.AddField(QStringLiteral("VC_CSZ"), adVarWChar, 0, 0, 255);
+    builder.AppendRow({Variant(context.params.ValueFor(accountSetId, code, defaultValue, context.userId))});
+    context.reply.records = builder.Finish();
+}
+
+void GetSysParamEncrypt(MethodContext& context)
+{
+    // The method takes no arguments; its request text is not read.
+    RecordsetBuilder builder;
+    builder.AddField(QStringLiteral("VC_CSDM"), adVarWChar, 0, 0, 64);
+    builder.AddField(QStringLiteral("L_JMFS"), adInteger);
+    for (const EncryptedParam& entry : context.params.EncryptionTable())
+        builder.AppendRow({Variant(entry.code), Variant(entry.mode)});
+    context.reply.records = builder.Finish();
+}
+
+} // namespace vqserver

@@ -1,0 +1,19 @@
+#pragma once
+// The server's database schema and its forward migrations, numbered by PRAGMA user_version.
+#include "SqliteDatabase.h"
+
+namespace vqserver {
+
+namespace Schema {
+
+// The version this server writes.
+constexpr int LatestVersion = 2;
+
+// Brings the database up to `target` (the latest by default), one migration per version,
+// each in its own transaction. Throws SqliteError, and std::runtime_error for a database
+// written by a newer server.
+void Migrate(SqliteDatabase& db, int target = LatestVersion);
+
+} // namespace Schema
+
+} // namespace vqserver

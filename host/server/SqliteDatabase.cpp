@@ -1,0 +1,111 @@
+#include "SqliteDatabase.h"
+
+#include "SqliteStatement.h"
+
+#include <QFile>
+
+namespace vqserver {
+
+SqliteError::SqliteError(int code, const std::string& message)
+    : std::runtime_error(message), FCode(code)
+{
+}
+
+bool SqliteError::IsBusy() const
+{
+    const int primary = FCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
+}
+
+void CheckSqlite(sqlite3* db, int rc)
+{
+    if (rc == SQLITE_OK || rc == SQLITE_ROW || rc == SQLITE_DONE)
+        return;
+    const char* text = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw SqliteError(rc, text ? text : "unknown SQLite error");
+}
+
+SqliteDatabase::SqliteDatabase(const QString& path)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const int rc = sqlite3_open_v2(file.constData(), &FDb,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
+                                       | SQLITE_OPEN_EXRESCODE,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        const std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw SqliteError(rc, message);
+    }
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, BusyTimeoutMs);
+    // Write-ahead logging lets readers go on while one connection writes, and a commit is
+    // one append to the log, so a killed process leaves the last committed state.
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+}
+
+SqliteDatabase::~SqliteDatabase()
+{
+    FStatements.clear();
+    sqlite3_close(FDb);
+}
+
+void SqliteDatabase::Exec(const char* sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(FDb, sql, nullptr, nullptr, &error);
+    if (rc != SQLITE_OK) {
+        const std::string message = error ? error : sqlite3_errstr(rc);
+        sqlite3_free(error);
+        throw SqliteError(rc, message);
+    }
+}
+
+SqliteStatement& SqliteDatabase::Prepare(const char* sql)
+{
+    auto found = FStatements.find(sql);
+    if (found != FStatements.end())
+        return found->second->Reset();
+    auto statement = std::make_unique<SqliteStatement>(FDb, sql);
+    SqliteStatement& result = *statement;
+    FStatements.emplace(sql, std::move(statement));
+    return result;
+}
+
+void SqliteDatabase::ResetStatements()
+{
+    for (auto& entry : FStatements)
+        entry.second->Reset();
+}
+
+int SqliteDatabase::UserVersion()
+{
+    return static_cast<int>(Prepare("PRAGMA user_version").ScalarInt64().value_or(0));
+}
+
+void SqliteDatabase::SetUserVersion(int version)
+{
+    // PRAGMA takes no bound parameters; the version is the server's own integer.
+    const std::string sql = "PRAGMA user_version=" + std::to_string(version);
+    Exec(sql.c_str());
+}
+
+sqlite3_int64 SqliteDatabase::LastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(FDb);
+}
+
+int SqliteDatabase::Changes() const
+{
+    return sqlite3_changes(FDb);
+}
+
+bool SqliteDatabase::InTransaction() const
+{
+    return sqlite3_get_autocommit(FDb) == 0;
+}
+
+} // namespace vqserver

@@ -1,0 +1,119 @@
+#include "SqliteStatement.h"
+
+#include "SqliteDatabase.h"
+
+namespace vqserver {
+
+SqliteStatement::SqliteStatement(sqlite3* db, const char* sql) : FDb(db)
+{
+    CheckSqlite(FDb, sqlite3_prepare_v3(FDb, sql, -1, SQLITE_PREPARE_PERSISTENT, &FStmt, nullptr));
+}
+
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(FStmt);
+}
+
+SqliteStatement& SqliteStatement::Reset()
+{
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, int64_t value)
+{
+    CheckSqlite(FDb, sqlite3_bind_int64(FStmt, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, double value)
+{
+    CheckSqlite(FDb, sqlite3_bind_double(FStmt, index, value));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::Bind(int index, const QString& value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    CheckSqlite(FDb, sqlite3_bind_text(FStmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT));
+    return *this;
+}
+
+SqliteStatement& SqliteStatement::BindNull(int index)
+{
+    CheckSqlite(FDb, sqlite3_bind_null(FStmt, index));
+    return *this;
+}
+
+bool SqliteStatement::Step()
+{
+    const int rc = sqlite3_step(FStmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The error text belongs to the connection; read it before the reset replaces it.
+    const std::string message = sqlite3_errmsg(FDb);
+    sqlite3_reset(FStmt);
+    throw SqliteError(rc, message);
+}
+
+void SqliteStatement::Run()
+{
+    while (Step()) {
+    }
+}
+
+bool SqliteStatement::IsNull(int column) const
+{
+    return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
+}
+
+int64_t SqliteStatement::Int64(int column) const
+{
+    return sqlite3_column_int64(FStmt, column);
+}
+
+double SqliteStatement::Double(int column) const
+{
+    return sqlite3_column_double(FStmt, column);
+}
+
+QString SqliteStatement::Text(int column) const
+{
+    int length = 0;
+    const char* text = Utf8(column, &length);
+    return QString::fromUtf8(text, length);
+}
+
+const char* SqliteStatement::Utf8(int column, int* length) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
+    *length = sqlite3_column_bytes(FStmt, column);
+    return text ? text : "";
+}
+
+std::optional<int64_t> SqliteStatement::ScalarInt64()
+{
+    if (!Step())
+        return std::nullopt;
+    std::optional<int64_t> value;
+    if (!IsNull(0))
+        value = Int64(0);
+    sqlite3_reset(FStmt);
+    return value;
+}
+
+std::optional<QString> SqliteStatement::ScalarText()
+{
+    if (!Step())
+        return std::nullopt;
+    std::optional<QString> value;
+    if (!IsNull(0))
+        value = Text(0);
+    sqlite3_reset(FStmt);
+    return value;
+}
+
+} // namespace vqserver

@@ -1,0 +1,203 @@
+// TBaseListFrame: record actions, refresh, double click, copy keys, bringing to the front.
+#include "Base_ListFrame.h"
+
+#include "ListFrameWalk_p.h"
+
+#include "ShortCut.h"
+#include "TAction.h"
+#include "TActionList.h"
+#include "TColumnEh.h"
+#include "TDBGridEh.h"
+#include "TDataSet.h"
+#include "TDataSource.h"
+#include "TField.h"
+#include "TForm.h"
+#include "TMenuItem.h"
+#include "VariantList.h"
+
+#include <QClipboard>
+#include <QCursor>
+#include <QGuiApplication>
+
+namespace {
+
+constexpr int VK_C = 67;
+
+// The node ID the record actions act on: the current record's, or in multi-select mode the
+// first selected one's (Null when nothing is selected).
+Variant TargetNodeID(TBaseListFrame& Frame)
+{
+    if (Frame.MultiSelect()) {
+        const TVariantList* selection = Frame.Selection();
+        return selection->Count() > 0 ? selection->Get(0) : Variant::Null();
+    }
+    return Frame.GetCurrentNodeID();
+}
+
+// What a double click runs for one popup menu entry while the entry is visible: its action,
+// else its click handler, else the fallback action.
+void RunMenuEntry(TMenuItem* Item, TAction* Fallback)
+{
+    if (!Item || !Item->Visible())
+        return;
+    if (TAction* action = Item->Action())
+        action->Execute();
+    else if (Item->OnClick().Assigned())
+        Item->OnClick()(Item);
+    else if (Fallback)
+        Fallback->Execute();
+}
+
+void CopyToClipboard(const QString& Text)
+{
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(Text);
+}
+
+} // namespace
+
+// ---- Record actions ----
+
+// Raises a record event for the target record and reloads on it when the owner says the data
+// changed.
+static void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
+{
+    if (!Event.Assigned())
+        return;
+    const Variant nodeID = TargetNodeID(Frame);
+    if (nodeID.IsEmptyOrNull())
+        return;
+    if (Event(nodeID))
+        Frame.RefreshList(nodeID);
+}
+
+void TBaseListFrame::acAddExecute(QObject* Sender)
+{
+    if (!FOnAddNode.Assigned())
+        return;
+    Variant nodeID = Variant::Null();
+    if (FOnAddNode(nodeID))
+        RefreshList(nodeID);
+}
+
+void TBaseListFrame::acOpenExecute(QObject* Sender)
+{
+    if (!FOnOpenNode.Assigned())
+        return;
+    const Variant nodeID = TargetNodeID(*this);
+    if (nodeID.IsEmptyOrNull())
+        return;
+    FOnOpenNode(nodeID);
+}
+
+void TBaseListFrame::acEditExecute(QObject* Sender)
+{
+    RunRecordEvent(*this, FOnEditNode);
+}
+
+void TBaseListFrame::acDelExecute(QObject* Sender)
+{
+    RunRecordEvent(*this, FOnDelNode);
+}
+
+void TBaseListFrame::acVerifyExecute(QObject* Sender)
+{
+    RunRecordEvent(*this, FOnVerifyNode);
+}
+
+void TBaseListFrame::acUndoExecute(QObject* Sender)
+{
+    RunRecordEvent(*this, FOnUndoNode);
+}
+
+void TBaseListFrame::acUnVerifyExecute(QObject* Sender)
+{
+    RunRecordEvent(*this, FOnUnVerifyNode);
+}
+
+void TBaseListFrame::acRefreshExecute(QObject* Sender)
+{
+    RefreshFrame();
+}
+
+void TBaseListFrame::acCloseExecute(QObject* Sender)
+{
+    QWidget* form = window();
+    if (form && form != this)
+        form->close();
+}
+
+void TBaseListFrame::acSelectUpdate(QObject* Sender)
+{
+    auto* action = qobject_cast<TAction*>(Sender);
+    if (!action)
+        return;
+    action->SetEnabled(HasRecords(dsData->DataSet()) && action->OnExecute().Assigned()
+                       && (!GetMultiSelect() || FSelection->Count() > 0));
+}
+
+void TBaseListFrame::RefreshFrame()
+{
+    RefreshList(Variant::Null());
+    if (GetMultiSelect() && FSelection->Count() == 0) {
+        const Variant current = GetCurrentNodeID();
+        if (!current.IsEmptyOrNull())
+            FSelection->Add(current);
+    }
+}
+
+void TBaseListFrame::SetOnOpenNode(const TEditNodeEvent& Value)
+{
+    FOnOpenNode = Value;
+    if (!FOnOpenNode.Assigned())
+        return;
+    acOpen->SetVisible(true);
+    Nac_Sep1->SetVisible(true);
+    NacOpen->SetDefault(true);
+}
+
+// ---- Grid ----
+
+void TBaseListFrame::GridListDblClick(QObject* Sender)
+{
+    const QPoint point = DBGridEh1->ClientFromGlobal(QCursor::pos());
+    const TGridCoord cell = DBGridEh1->MouseCoord(point.x(), point.y());
+    if (cell.X < 0 || cell.Y < DBGridEh1->TitleOffset())
+        return;
+    RunMenuEntry(NacEdit, acEdit);
+    RunMenuEntry(NacOpen, acOpen);
+}
+
+void TBaseListFrame::DBGridEh1KeyDown(QObject* Sender, int& Key, TShiftState Shift)
+{
+    if (Key != VK_C || !(Shift & ssCtrl) || !HasRecords(dsData->DataSet()))
+        return;
+    const TColumnEh* column = DBGridEh1->SelectedColumn();
+    if (!column)
+        return;
+    if (Shift & ssShift) {
+        CopyToClipboard(column->DisplayText());
+        return;
+    }
+    if (const TField* field = column->Field())
+        CopyToClipboard(field->DisplayText());
+}
+
+// ---- Bringing to the front ----
+
+void TBaseListFrame::SetZOrder(bool TopMost)
+{
+    TFrame::SetZOrder(TopMost);
+    if (!TopMost)
+        return;
+    if (isVisible() && isEnabled())
+        setFocus();
+    TForm* form = TForm::FormOf(this);
+    if (!form)
+        return;
+    for (int i = 1; i < form->ActionListCount(); ++i) {
+        TActionList* list = form->ActionList(i);
+        if (list && list->parent() == this)
+            form->MoveActionList(i, 0);
+    }
+}

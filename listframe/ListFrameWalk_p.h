@@ -1,0 +1,38 @@
+// Internal to the list frame; not API. Reading node IDs row after row in the walks of
+// multi-select and find, with the look fields resolved once per walk.
+#pragma once
+
+#include "Variant.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+class Recordset;
+class TBaseListFrame;
+class TDataSet;
+class TField;
+
+// The look-field names a node ID is read from: the whole look-field text when there is one
+// name (a node ID is then a single value), else the split names (a node ID is an array).
+QStringList NodeIDFieldNames(const TBaseListFrame& Frame);
+
+// Reads the node ID of the current row of a record set or of the active record of a data
+// set, as TBaseListFrame::ReadNodeID does, without looking the fields up by name per row.
+// Resolving a name the source does not have throws the data layer's error.
+class TNodeIDReader {
+public:
+    TNodeIDReader(const QStringList& Names, const Recordset& Source);
+    TNodeIDReader(const QStringList& Names, const TDataSet& Source);
+
+    Variant Read() const;
+
+private:
+    const Recordset* FRecordset = nullptr;
+    std::vector<int> FColumns;
+    std::vector<const TField*> FFields;
+    bool FSingle = false;
+};
+
+// Whether a data set is bound, open and holds records.
+bool HasRecords(const TDataSet* DataSet);

@@ -1,0 +1,33 @@
+// The exceptions the data layer raises: EDatabaseError for data-set and record-set misuse,
+// EVariantError for a variant that cannot be converted to the asked type.
+#pragma once
+
+#include "DataExport.h"
+
+#include <QByteArray>
+#include <QString>
+#include <exception>
+
+// Base of the data layer's errors; carries a one-line message for the user.
+class VQ_DATA_EXPORT EDataLayerError : public std::exception {
+public:
+    explicit EDataLayerError(QString message);
+    const QString& Message() const noexcept { return FMessage; }
+    const char* what() const noexcept override;
+
+private:
+    QString FMessage;
+    QByteArray FUtf8;
+};
+
+// Raised by data sets, fields and record sets ("Field 'X' not found", bad sort text, ...).
+class VQ_DATA_EXPORT EDatabaseError : public EDataLayerError {
+public:
+    using EDataLayerError::EDataLayerError;
+};
+
+// Raised when a variant cannot be converted (a text that is no number, Null to a number).
+class VQ_DATA_EXPORT EVariantError : public EDataLayerError {
+public:
+    using EDataLayerError::EDataLayerError;
+};

@@ -1,0 +1,21 @@
+// Formatting numbers and date-times with display format strings.
+#pragma once
+
+#include "Bcd.h"
+#include "DataExport.h"
+
+#include <QString>
+
+// Formats `value` with a number format: digit placeholders 0 and #, decimal point ".",
+// thousands separator ",", literal text in quotes, and up to three sections
+// "positive;negative;zero". An empty format gives the general form (15 significant digits).
+VQ_DATA_EXPORT QString FormatFloat(const QString& format, double value);
+// The same for an exact decimal (no rounding through double).
+VQ_DATA_EXPORT QString FormatBcd(const QString& format, const Bcd& value);
+// Formats a date-time day number: yyyy yy mm m dd d hh h nn n ss s zzz, "mm"/"m" right after
+// an hour means minutes, am/pm, literal text in quotes; other characters stand as they are.
+VQ_DATA_EXPORT QString FormatDateTime(const QString& format, double dayNumber);
+// The default display of a date-time: 'yyyy-mm-dd' for whole days, else 'yyyy-mm-dd hh:mm:ss'.
+VQ_DATA_EXPORT QString DefaultDateTimeText(double dayNumber);
+// The general text of a double: up to 15 significant digits, no trailing zeros.
+VQ_DATA_EXPORT QString FloatToStr(double value);

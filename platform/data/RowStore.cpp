@@ -1,0 +1,517 @@
+#include "RowStore_p.h"
+
+#include "OleDate.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+std::atomic<uint64_t> gNextStoreIdentity{1};
+
+uint64_t Mix(uint64_t x)
+{
+    x ^= x >> 33;
+    x *= 0xff51afd7ed558ccdULL;
+    x ^= x >> 33;
+    x *= 0xc4ceb9fe1a85ec53ULL;
+    x ^= x >> 33;
+    return x;
+}
+
+uint64_t DoubleBits(double value)
+{
+    if (value == 0) value = 0;   // -0.0 and 0.0 are one key
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+constexpr uint64_t kNullHash = 0x6c62272e07bb0142ULL;
+
+bool ReadDigits(std::string_view text, size_t at, size_t count, int& value)
+{
+    if (at + count > text.size()) return false;
+    value = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char c = text[at + i];
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return true;
+}
+
+std::optional<int64_t> IntegerOf(const Variant& key)
+{
+    switch (key.Type()) {
+    case VarType::Integer:
+        return key.AsIntegerUnchecked();
+    case VarType::Boolean:
+        return key.AsBoolUnchecked() ? 1 : 0;
+    case VarType::Double: {
+        const double d = key.AsDoubleUnchecked();
+        if (std::trunc(d) != d || !(d >= -9.2e18 && d <= 9.2e18)) return std::nullopt;
+        return static_cast<int64_t>(d);
+    }
+    case VarType::Bcd:
+        return key.AsBcdUnchecked().ToInt64Exact();
+    case VarType::String: {
+        bool ok = false;
+        const qlonglong v = key.AsStringUnchecked().trimmed().toLongLong(&ok);
+        if (ok) return v;
+        const auto b = Bcd::Parse(key.AsStringUnchecked().trimmed());
+        return b ? b->ToInt64Exact() : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<double> RealOf(const Variant& key, bool dateTimeColumn)
+{
+    switch (key.Type()) {
+    case VarType::Integer:
+    case VarType::Double:
+    case VarType::Bcd:
+    case VarType::DateTime:
+        return key.ToDouble();
+    case VarType::String: {
+        const QString text = key.AsStringUnchecked().trimmed();
+        if (dateTimeColumn) {
+            QByteArray latin = text.toLatin1();
+            latin.replace(' ', 'T');
+            double day = 0;
+            if (ParseDateTimeText(std::string_view(latin.constData(), static_cast<size_t>(latin.size())), day)) return day;
+        }
+        bool ok = false;
+        const double v = text.toDouble(&ok);
+        return ok ? std::optional<double>(v) : std::nullopt;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Storage StorageOf(DataTypeEnum type)
+{
+    switch (type) {
+    case adTinyInt:
+    case adSmallInt:
+    case adInteger:
+    case adUnsignedTinyInt:
+    case adUnsignedSmallInt:
+        return Storage::Int32;
+    case adUnsignedInt:
+    case adBigInt:
+        return Storage::Int64;
+    case adSingle:
+    case adDouble:
+        return Storage::Double;
+    case adDate:
+    case adDBDate:
+    case adDBTimeStamp:
+        return Storage::DateTime;
+    case adBoolean:
+        return Storage::Boolean;
+    case adCurrency:
+    case adNumeric:
+        return Storage::Decimal;
+    default:
+        return Storage::Text;
+    }
+}
+
+int ColumnSchema::Attributes() const
+{
+    int attributes = 0;
+    if (nullable) attributes |= adFldIsNullable | adFldMayBeNull;
+    if (keyColumn) attributes |= adFldKeyColumn;
+    if (hidden) attributes |= adFldHidden;
+    if (fixedLength || StorageOf(type) != Storage::Text) attributes |= adFldFixed;
+    return attributes;
+}
+
+int ColumnSchema::DefinedSize() const
+{
+    switch (type) {
+    case adTinyInt:
+    case adUnsignedTinyInt:
+    case adBoolean:
+        return type == adBoolean ? 2 : 1;
+    case adSmallInt:
+    case adUnsignedSmallInt:
+        return 2;
+    case adInteger:
+    case adUnsignedInt:
+    case adSingle:
+        return 4;
+    case adBigInt:
+    case adDouble:
+    case adCurrency:
+    case adDate:
+        return 8;
+    case adNumeric:
+        return 19;
+    case adDBDate:
+        return 6;
+    case adDBTimeStamp:
+        return 16;
+    default:
+        return size;
+    }
+}
+
+void ColumnData::MarkNull(int64_t row)
+{
+    const size_t word = static_cast<size_t>(row >> 6);
+    if (nullBits.size() <= word) nullBits.resize(std::max(word + 1, nullBits.size() * 2), 0);
+    nullBits[word] |= uint64_t{1} << (row & 63);
+}
+
+int64_t ColumnData::RowCount() const
+{
+    switch (storage) {
+    case Storage::Int32: return static_cast<int64_t>(i32.size());
+    case Storage::Int64: return static_cast<int64_t>(i64.size());
+    case Storage::Double:
+    case Storage::DateTime: return static_cast<int64_t>(f64.size());
+    case Storage::Boolean: return static_cast<int64_t>(u8.size());
+    case Storage::Decimal: return static_cast<int64_t>(dec.size());
+    case Storage::Text: return offsets.empty() ? 0 : static_cast<int64_t>(offsets.size()) - 1;
+    }
+    return 0;
+}
+
+void ColumnData::AppendNull()
+{
+    const int64_t row = RowCount();
+    switch (storage) {
+    case Storage::Int32: i32.push_back(0); break;
+    case Storage::Int64: i64.push_back(0); break;
+    case Storage::Double:
+    case Storage::DateTime: f64.push_back(0); break;
+    case Storage::Boolean: u8.push_back(0); break;
+    case Storage::Decimal: dec.push_back(0); break;
+    case Storage::Text: EndText(); break;
+    }
+    MarkNull(row);
+}
+
+void ColumnData::AppendInt(int64_t value)
+{
+    switch (storage) {
+    case Storage::Int32: i32.push_back(static_cast<int32_t>(value)); break;
+    case Storage::Boolean: u8.push_back(value != 0); break;
+    default: i64.push_back(value); break;
+    }
+}
+
+void ColumnData::AppendDouble(double value) { f64.push_back(value); }
+void ColumnData::AppendDecimal(BcdMantissa value) { dec.push_back(value); }
+
+void ColumnData::AppendText(QStringView value)
+{
+    chars.insert(chars.end(), reinterpret_cast<const char16_t*>(value.utf16()),
+                 reinterpret_cast<const char16_t*>(value.utf16()) + value.size());
+    EndText();
+}
+
+void ColumnData::Reserve(size_t rows)
+{
+    switch (storage) {
+    case Storage::Int32: i32.reserve(rows); break;
+    case Storage::Int64: i64.reserve(rows); break;
+    case Storage::Double:
+    case Storage::DateTime: f64.reserve(rows); break;
+    case Storage::Boolean: u8.reserve(rows); break;
+    case Storage::Decimal: dec.reserve(rows); break;
+    case Storage::Text: offsets.reserve(rows + 1); break;
+    }
+}
+
+void ColumnData::ShrinkToFit()
+{
+    const size_t words = static_cast<size_t>((RowCount() + 63) / 64);
+    if (!nullBits.empty()) nullBits.resize(words, 0);
+    i32.shrink_to_fit();
+    i64.shrink_to_fit();
+    f64.shrink_to_fit();
+    u8.shrink_to_fit();
+    dec.shrink_to_fit();
+    chars.shrink_to_fit();
+    offsets.shrink_to_fit();
+    nullBits.shrink_to_fit();
+}
+
+size_t ColumnData::Bytes() const
+{
+    return i32.capacity() * 4 + i64.capacity() * 8 + f64.capacity() * 8 + u8.capacity() + dec.capacity() * 16 +
+           chars.capacity() * 2 + offsets.capacity() * 4 + nullBits.capacity() * 8;
+}
+
+RowStore::RowStore() : identity(gNextStoreIdentity.fetch_add(1)) {}
+
+void RowStore::IndexNames()
+{
+    FNames.clear();
+    for (int i = ColumnCount() - 1; i >= 0; --i) FNames.insert(schema[static_cast<size_t>(i)].name.toCaseFolded(), i);
+}
+
+int RowStore::FindColumn(const QString& name) const
+{
+    // Most look-ups spell the name as declared; try that before folding case.
+    for (int i = 0; i < ColumnCount(); ++i) {
+        if (schema[static_cast<size_t>(i)].name == name) return i;
+    }
+    return FNames.value(name.toCaseFolded(), -1);
+}
+
+Variant RowStore::Value(int column, int64_t row) const
+{
+    const ColumnData& c = columns[static_cast<size_t>(column)];
+    if (c.IsNull(row)) return Variant::Null();
+    const size_t r = static_cast<size_t>(row);
+    switch (c.storage) {
+    case Storage::Int32: return Variant(c.i32[r]);
+    case Storage::Int64: return Variant(static_cast<long long>(c.i64[r]));
+    case Storage::Double: return Variant(c.f64[r]);
+    case Storage::DateTime: return Variant::FromDateTime(c.f64[r]);
+    case Storage::Boolean: return Variant(c.u8[r] != 0);
+    case Storage::Decimal: return Variant(Bcd(c.dec[r], schema[static_cast<size_t>(column)].scale));
+    case Storage::Text: return Variant(c.TextAt(row).toString());
+    }
+    return Variant::Null();
+}
+
+size_t RowStore::Bytes() const
+{
+    size_t bytes = 0;
+    for (const ColumnData& c : columns) bytes += c.Bytes();
+    return bytes;
+}
+
+bool MakeKeyPart(const RowStore& store, int column, const Variant& key, bool caseInsensitive, KeyPart& part)
+{
+    part = KeyPart();
+    if (key.IsEmptyOrNull()) {
+        part.isNull = true;
+        return true;
+    }
+    const ColumnSchema& schema = store.schema[static_cast<size_t>(column)];
+    switch (store.columns[static_cast<size_t>(column)].storage) {
+    case Storage::Int32:
+    case Storage::Int64: {
+        if (key.Type() == VarType::DateTime) return false;
+        const auto v = IntegerOf(key);
+        if (!v) return false;
+        part.integer = *v;
+        return true;
+    }
+    case Storage::Boolean: {
+        if (key.Type() == VarType::String) {
+            const QString t = key.AsStringUnchecked().trimmed();
+            if (t.compare(u"true", Qt::CaseInsensitive) == 0 || t == u"1") part.integer = 1;
+            else if (t.compare(u"false", Qt::CaseInsensitive) == 0 || t == u"0") part.integer = 0;
+            else return false;
+            return true;
+        }
+        if (key.Type() != VarType::Boolean && !key.IsNumeric()) return false;
+        part.integer = key.ToBool() ? 1 : 0;
+        return true;
+    }
+    case Storage::Double:
+    case Storage::DateTime: {
+        const auto v = RealOf(key, store.columns[static_cast<size_t>(column)].storage == Storage::DateTime);
+        if (!v || std::isnan(*v)) return false;
+        part.real = *v == 0 ? 0.0 : *v;
+        return true;
+    }
+    case Storage::Decimal: {
+        if (key.Type() == VarType::DateTime || key.Type() == VarType::Boolean) return false;
+        try {
+            const auto scaled = key.ToBcd().Rescaled(schema.scale);
+            if (!scaled) return false;
+            part.decimal = scaled->Mantissa();
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+    case Storage::Text:
+        part.text = caseInsensitive ? key.ToString().toCaseFolded() : key.ToString();
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+uint64_t HashPartOfRow(const RowStore& store, int column, int64_t row, bool caseInsensitive)
+{
+    const ColumnData& c = store.columns[static_cast<size_t>(column)];
+    if (c.IsNull(row)) return kNullHash;
+    const size_t r = static_cast<size_t>(row);
+    switch (c.storage) {
+    case Storage::Int32: return Mix(static_cast<uint64_t>(static_cast<int64_t>(c.i32[r])));
+    case Storage::Int64: return Mix(static_cast<uint64_t>(c.i64[r]));
+    case Storage::Boolean: return Mix(c.u8[r]);
+    case Storage::Double:
+    case Storage::DateTime: return Mix(DoubleBits(c.f64[r]));
+    case Storage::Decimal:
+        return Mix(static_cast<uint64_t>(c.dec[r]) ^ Mix(static_cast<uint64_t>(c.dec[r] >> 64)));
+    case Storage::Text:
+        if (caseInsensitive) return qHash(c.TextAt(row).toString().toCaseFolded());
+        return qHash(c.TextAt(row));
+    }
+    return 0;
+}
+
+uint64_t HashPart(const RowStore& store, int column, const KeyPart& part)
+{
+    if (part.isNull) return kNullHash;
+    switch (store.columns[static_cast<size_t>(column)].storage) {
+    case Storage::Int32:
+    case Storage::Int64:
+    case Storage::Boolean: return Mix(static_cast<uint64_t>(part.integer));
+    case Storage::Double:
+    case Storage::DateTime: return Mix(DoubleBits(part.real));
+    case Storage::Decimal:
+        return Mix(static_cast<uint64_t>(part.decimal) ^ Mix(static_cast<uint64_t>(part.decimal >> 64)));
+    case Storage::Text: return qHash(QStringView(part.text));
+    }
+    return 0;
+}
+
+bool PartEquals(const RowStore& store, int column, int64_t row, const KeyPart& part, bool caseInsensitive)
+{
+    const ColumnData& c = store.columns[static_cast<size_t>(column)];
+    const bool rowNull = c.IsNull(row);
+    if (rowNull || part.isNull) return rowNull == part.isNull;
+    const size_t r = static_cast<size_t>(row);
+    switch (c.storage) {
+    case Storage::Int32: return c.i32[r] == part.integer;
+    case Storage::Int64: return c.i64[r] == part.integer;
+    case Storage::Boolean: return c.u8[r] == part.integer;
+    case Storage::Double:
+    case Storage::DateTime: return c.f64[r] == part.real;
+    case Storage::Decimal: return c.dec[r] == part.decimal;
+    case Storage::Text:
+        return c.TextAt(row).compare(part.text, caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive) == 0;
+    }
+    return false;
+}
+
+uint64_t Combine(uint64_t h, uint64_t part) { return h * 0x100000001b3ULL ^ part; }
+
+}  // namespace
+
+uint64_t HashRowKey(const RowStore& store, const KeyIndex& index, int64_t row)
+{
+    if (index.columns.size() == 1) return HashPartOfRow(store, index.columns[0], row, index.caseInsensitive);
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (int column : index.columns) h = Combine(h, HashPartOfRow(store, column, row, index.caseInsensitive));
+    return h;
+}
+
+uint64_t HashProbe(const RowStore& store, const KeyIndex& index, const std::vector<KeyPart>& probe)
+{
+    if (index.columns.size() == 1) return HashPart(store, index.columns[0], probe[0]);
+    uint64_t h = 0xcbf29ce484222325ULL;
+    for (size_t i = 0; i < index.columns.size(); ++i) h = Combine(h, HashPart(store, index.columns[i], probe[i]));
+    return h;
+}
+
+bool RowEqualsProbe(const RowStore& store, const KeyIndex& index, int64_t row, const std::vector<KeyPart>& probe)
+{
+    for (size_t i = 0; i < index.columns.size(); ++i) {
+        if (!PartEquals(store, index.columns[i], row, probe[i], index.caseInsensitive)) return false;
+    }
+    return true;
+}
+
+const KeyIndex& RowStore::Index(const std::vector<int>& keyColumns, bool caseInsensitive) const
+{
+    bool anyText = false;
+    for (int column : keyColumns) anyText |= columns[static_cast<size_t>(column)].storage == Storage::Text;
+    caseInsensitive = caseInsensitive && anyText;   // numbers have no case: share one index
+    std::lock_guard lock(FIndexMutex);
+    for (const auto& index : FIndexes) {
+        if (index->columns == keyColumns && index->caseInsensitive == caseInsensitive) return *index;
+    }
+    auto index = std::make_unique<KeyIndex>();
+    index->columns = keyColumns;
+    index->caseInsensitive = caseInsensitive;
+    size_t bucketCount = 16;
+    while (bucketCount < static_cast<size_t>(rowCount) * 2) bucketCount *= 2;
+    index->mask = bucketCount - 1;
+    index->buckets.assign(bucketCount, -1);
+    index->next.assign(static_cast<size_t>(rowCount), -1);
+    // Inserting from the last row keeps every chain in ascending row order.
+    for (int32_t row = rowCount - 1; row >= 0; --row) {
+        const size_t bucket = static_cast<size_t>(HashRowKey(*this, *index, row) & index->mask);
+        index->next[static_cast<size_t>(row)] = index->buckets[bucket];
+        index->buckets[bucket] = row;
+    }
+    FIndexes.push_back(std::move(index));
+    return *FIndexes.back();
+}
+
+bool ParseDateTimeText(std::string_view text, double& dayNumber)
+{
+    DateTimeParts p;
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
+    if (!ReadDigits(text, 0, 4, p.year) || !ReadDigits(text, 5, 2, p.month) || !ReadDigits(text, 8, 2, p.day))
+        return false;
+    size_t at = 10;
+    int64_t ms = 0;
+    if (at < text.size()) {
+        if (text[at] != 'T' || text.size() < at + 9 || text[at + 3] != ':' || text[at + 6] != ':') return false;
+        if (!ReadDigits(text, at + 1, 2, p.hour) || !ReadDigits(text, at + 4, 2, p.minute) ||
+            !ReadDigits(text, at + 7, 2, p.second))
+            return false;
+        at += 9;
+        if (at < text.size() && text[at] == '.') {
+            ++at;
+            int digits = 0;
+            int64_t fraction = 0;   // first four digits: milliseconds and a rounding digit
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+                if (digits < 4) fraction = fraction * 10 + (text[at] - '0');
+                ++digits;
+                ++at;
+            }
+            if (digits == 0) return false;
+            for (int d = digits; d < 4; ++d) fraction *= 10;
+            ms = (fraction + 5) / 10;
+        }
+        if (at < text.size() && text[at] == 'Z') ++at;
+        if (at != text.size()) return false;
+    }
+    const auto midnight = EncodeOleDate(DateTimeParts{p.year, p.month, p.day, 0, 0, 0, 0});
+    if (!midnight) return false;
+    if (p.hour > 23 || p.minute > 59 || p.second > 59) return false;
+    int64_t days = static_cast<int64_t>(*midnight);
+    int64_t totalMs = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + ms;
+    if (totalMs >= 86400000) {
+        totalMs -= 86400000;
+        ++days;
+    }
+    const double time = static_cast<double>(totalMs) / 86400000.0;
+    dayNumber = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
+    return true;
+}
+
+bool FormatDateTimeText(double dayNumber, std::string& out)
+{
+    const auto p = DecodeOleDate(dayNumber);
+    if (!p) return false;
+    char buffer[32];
+    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p->year, p->month, p->day, p->hour,
+                          p->minute, p->second);
+    if (p->millisecond != 0) n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", p->millisecond);
+    out.append(buffer, static_cast<size_t>(n));
+    return true;
+}

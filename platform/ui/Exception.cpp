@@ -1,0 +1,12 @@
+#include "Exception.h"
+
+Exception::Exception(QString message)
+    : FMessage(std::move(message))
+    , FUtf8(FMessage.toUtf8())
+{
+}
+
+const char* Exception::what() const noexcept
+{
+    return FUtf8.constData();
+}

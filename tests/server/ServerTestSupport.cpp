@@ -1,0 +1,209 @@
+#include "ServerTestSupport.h"
+
+#include "DemoDatabase.h"
+
+#include "RecordSetXml.h"
+
+#include <QFile>
+
+#include <sqlite3.h>
+
+namespace servertest {
+
+namespace {
+
+// A plain connection for set-up and inspection, separate from the server's.
+class SideConnection {
+public:
+    explicit SideConnection(const QString& path)
+    {
+        EXPECT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &FDb), SQLITE_OK);
+        sqlite3_busy_timeout(FDb, 10000);
+    }
+    ~SideConnection() { sqlite3_close(FDb); }
+    sqlite3* Handle() const { return FDb; }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+QString RowsOf(sqlite3* db, const QByteArray& sql)
+{
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &statement, nullptr), SQLITE_OK) << sql.constData();
+    QString text;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c) {
+            const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, c));
+            text += QString::fromUtf8(value ? value : "NULL") + u'\t';
+        }
+        text += u'\n';
+    }
+    sqlite3_finalize(statement);
+    return text;
+}
+
+} // namespace
+
+QString SwitchRequest(int accountSetId, int day)
+{
+    return QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(accountSetId).arg(day);
+}
+
+QString ParamRequest(int accountSetId, const QString& name, const QString& defaultValue)
+{
+    return QStringLiteral("<Param FundID=\"%1\" Param=\"%2\" Default=\"%3\" Desc=\"\"/>")
+        .arg(accountSetId)
+        .arg(name, defaultValue);
+}
+
+QString ListRequest(int accountSetId)
+{
+    return QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(accountSetId);
+}
+
+void ExecSql(const QString& databasePath, const QString& sql)
+{
+    SideConnection connection(databasePath);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(connection.Handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql.toStdString();
+    sqlite3_free(error);
+}
+
+qint64 QueryInt(const QString& databasePath, const QString& sql)
+{
+    SideConnection connection(databasePath);
+    sqlite3_stmt* statement = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(connection.Handle(), sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK)
+        << sql.toStdString();
+    qint64 value = -1;
+    if (sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+QString DatabaseDigest(const QString& databasePath)
+{
+    SideConnection connection(databasePath);
+    QString digest;
+    const QStringList tables =
+        RowsOf(connection.Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
+            .split(u'\n', Qt::SkipEmptyParts);
+    for (QString table : tables) {
+        table = table.trimmed();
+        digest += QStringLiteral("[%1]\n").arg(table)
+            + RowsOf(connection.Handle(), QStringLiteral("SELECT * FROM \"%1\" ORDER BY rowid").arg(table).toUtf8());
+    }
+    return digest;
+}
+
+QString FlattenRecords(const QString& xml, const QStringList& fields)
+{
+    const RecordSetLoadResult loaded = ReadRecordSetXml(xml);
+    if (!loaded)
+        return QStringLiteral("unreadable: ") + loaded.description;
+    Recordset& records = *loaded.recordset;
+    QStringList rows;
+    for (int position = 1; position <= records.RecordCount(); ++position) {
+        QStringList cells;
+        for (const QString& field : fields) {
+            const int column = records.FindColumn(field);
+            cells.append(field + u'='
+                         + (column < 0 ? QStringLiteral("?") : records.ValueAt(column, position).ToString()));
+        }
+        rows.append(cells.join(u' '));
+    }
+    return rows.join(QStringLiteral(" | "));
+}
+
+KeySettingScope::KeySettingScope(const QString& keyFile)
+    : FSavedKey(qgetenv("VQ_PARAM_KEY")), FSavedKeyFile(qgetenv("VQ_PARAM_KEY_FILE"))
+{
+    qunsetenv("VQ_PARAM_KEY");
+    qputenv("VQ_PARAM_KEY_FILE", QFile::encodeName(keyFile));
+}
+
+KeySettingScope::~KeySettingScope()
+{
+    if (FSavedKey.isNull())
+        qunsetenv("VQ_PARAM_KEY");
+    else
+        qputenv("VQ_PARAM_KEY", FSavedKey);
+    if (FSavedKeyFile.isNull())
+        qunsetenv("VQ_PARAM_KEY_FILE");
+    else
+        qputenv("VQ_PARAM_KEY_FILE", FSavedKeyFile);
+}
+
+void DemoServerTest::SetUp()
+{
+    ASSERT_TRUE(FDir.isValid());
+    FKeySetting = std::make_unique<KeySettingScope>(KeyFilePath());
+    const vqserver::Demo::SeedResult seeded = vqserver::Demo::CreateDemoDatabase(DatabasePath());
+    ASSERT_TRUE(seeded.seeded);
+    ASSERT_EQ(seeded.createdKeyFile, KeyFilePath());
+}
+
+void DemoServerTest::TearDown()
+{
+    FConnections.clear();
+    FKeySetting.reset();
+}
+
+QByteArray DemoServerTest::KeyText() const
+{
+    QFile file(KeyFilePath());
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().trimmed();
+}
+
+EmbeddedServerConnection& DemoServerTest::As(int userId)
+{
+    auto& connection = FConnections[userId];
+    if (!connection)
+        connection = std::make_unique<EmbeddedServerConnection>(DatabasePath(), userId);
+    return *connection;
+}
+
+BusinessResult DemoServerTest::Call(const QString& method, const QString& request, int userId)
+{
+    return As(userId).Call(method, request);
+}
+
+QString DemoServerTest::SwitchRecordText(int accountSetId, int day)
+{
+    const BusinessResult listed = Call(QStringLiteral("Quorvantelix_list"), ListRequest(accountSetId));
+    EXPECT_EQ(listed.code, 0) << listed.message.toStdString();
+    const RecordSetLoadResult loaded = ReadRecordSetXml(listed.data);
+    EXPECT_TRUE(loaded.Ok()) << loaded.description.toStdString();
+    if (!loaded)
+        return {};
+    Recordset& records = *loaded.recordset;
+    const int dayColumn = records.FindColumn(QStringLiteral("d_qhrq"));
+    for (int position = 1; position <= records.RecordCount(); ++position) {
+        if (static_cast<int>(records.ValueAt(dayColumn, position).ToDouble()) != day)
+            continue;
+        QStringList cells;
+        for (const char* field : {"l_ztbh", "l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc", "VC_MAKER"}) {
+            const int column = records.FindColumn(QString::fromLatin1(field));
+            cells.append(QString::fromLatin1(field) + u'=' + records.ValueAt(column, position).ToString());
+        }
+        return cells.join(u' ');
+    }
+    return {};
+}
+
+QString DemoServerTest::ParamValue(int accountSetId, const QString& name, int userId)
+{
+    const BusinessResult answer =
+        Call(QStringLiteral("Get_Account_SysParam"), ParamRequest(accountSetId, name), userId);
+    EXPECT_EQ(answer.code, 0) << answer.message.toStdString();
+    const RecordSetLoadResult loaded = ReadRecordSetXml(answer.data);
+    if (!loaded || loaded.recordset->RecordCount() != 1)
+        return QStringLiteral("<no record>");
+    return loaded.recordset->ValueAt(0, 1).ToString();
+}
+
+} // namespace servertest

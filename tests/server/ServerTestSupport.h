@@ -1,0 +1,72 @@
+#pragma once
+// Shared helpers of the server tests: a seeded demonstration database in a temporary folder
+// (with its own mode-2 key file), connections per user, and short texts that state a whole
+// result in one assertion.
+#include "BusinessServer.h"
+#include "EmbeddedServerConnection.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+namespace servertest {
+
+// "<Param l_ztbh="12" d_rq="43800"/>".
+QString SwitchRequest(int accountSetId, int day);
+// "<Param FundID="12" Param="NAME" Default="DEFAULT" Desc=""/>".
+QString ParamRequest(int accountSetId, const QString& name, const QString& defaultValue = QString());
+// "<Params FundID="12" Verify="0"/>".
+QString ListRequest(int accountSetId);
+
+// Runs statements of test set-up on their own connection to the file.
+void ExecSql(const QString& databasePath, const QString& sql);
+// Every row of every table, as text: equal digests mean nothing was written.
+QString DatabaseDigest(const QString& databasePath);
+// One integer from a query of test set-up (the first column of the first row; -1 when none).
+qint64 QueryInt(const QString& databasePath, const QString& sql);
+
+// A record-set XML answer flattened: rows separated by " | ", "field=value" separated by
+// spaces, for the listed fields only.
+QString FlattenRecords(const QString& xml, const QStringList& fields);
+
+// Points the mode-2 key setting at `keyFile` for the life of the object, then restores it.
+class KeySettingScope {
+public:
+    explicit KeySettingScope(const QString& keyFile);
+    ~KeySettingScope();
+
+private:
+    QByteArray FSavedKey;
+    QByteArray FSavedKeyFile;
+};
+
+// A temporary folder with the seeded demonstration database and its key file.
+class DemoServerTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    QString DatabasePath() const { return FDir.filePath(QStringLiteral("server.db")); }
+    QString KeyFilePath() const { return FDir.filePath(QStringLiteral("param.key")); }
+    QByteArray KeyText() const;
+    QString TempPath(const QString& name) const { return FDir.filePath(name); }
+
+    // The connection of a user (made on first use).
+    EmbeddedServerConnection& As(int userId);
+    BusinessResult Call(const QString& method, const QString& request, int userId = 1);
+    // The switch record of the day, flattened (empty when there is none).
+    QString SwitchRecordText(int accountSetId, int day);
+    // The parameter's value as the user receives it (code must be 0).
+    QString ParamValue(int accountSetId, const QString& name, int userId = 1);
+
+private:
+    QTemporaryDir FDir;
+    std::unique_ptr<KeySettingScope> FKeySetting;
+    std::map<int, std::unique_ptr<EmbeddedServerConnection>> FConnections;
+};
+
+} // namespace servertest
