@@ -132,7 +132,7 @@ void TBaseListFrame::acSelectUpdate(QObject* Sender)
     auto* action = qobject_cast<TAction*>(Sender);
     if (!action)
         return;
-    action->SetEnabled(HasRecords(dsData->DataSet()) && action->OnExecute().Assigned()
+    action->SetEnabled(DataSetHasRecords(dsData->DataSet()) && action->OnExecute().Assigned()
                        && (!GetMultiSelect() || FSelection->Count() > 0));
 }
 
@@ -170,7 +170,7 @@ void TBaseListFrame::GridListDblClick(QObject* Sender)
 
 void TBaseListFrame::DBGridEh1KeyDown(QObject* Sender, int& Key, TShiftState Shift)
 {
-    if (Key != VK_C || !(Shift & ssCtrl) || !HasRecords(dsData->DataSet()))
+    if (Key != VK_C || !(Shift & ssCtrl) || !DataSetHasRecords(dsData->DataSet()))
         return;
     const TColumnEh* column = DBGridEh1->SelectedColumn();
     if (!column)

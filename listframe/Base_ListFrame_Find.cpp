@@ -65,7 +65,7 @@ bool RecordMatches(const std::vector<TSearchColumn>& Columns, const QString& Tex
 
 void TBaseListFrame::acFindExecute(QObject* Sender)
 {
-    if (!HasRecords(dsData->DataSet()) || DBGridEh1->Columns()->Count() == 0)
+    if (!DataSetHasRecords(dsData->DataSet()) || DBGridEh1->Columns()->Count() == 0)
         return;
     const auto dialog = std::make_unique<TvqFindDialog>(this);
     const TDBGridColumnsEh& columns = *DBGridEh1->Columns();
@@ -83,7 +83,7 @@ void TBaseListFrame::acFindExecute(QObject* Sender)
 void TBaseListFrame::acFindUpdate(QObject* Sender)
 {
     if (auto* action = qobject_cast<TAction*>(Sender))
-        action->SetEnabled(HasRecords(dsData->DataSet()) && action->OnExecute().Assigned());
+        action->SetEnabled(DataSetHasRecords(dsData->DataSet()) && action->OnExecute().Assigned());
 }
 
 void TBaseListFrame::DoFind(QObject* Dialog)
@@ -98,7 +98,7 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     if (!isNumber)
         scope = -1;
     TDataSet* dataSet = dsData->DataSet();
-    if (FFindText.isEmpty() || !HasRecords(dataSet))
+    if (FFindText.isEmpty() || !DataSetHasRecords(dataSet))
         return;
     const std::vector<TSearchColumn> columns = SearchColumns(*DBGridEh1->Columns(), scope);
 

@@ -221,7 +221,7 @@ void TBaseListFrame::GridMouseDown(QObject* Sender, TMouseButton Button, TShiftS
 {
     TDataSet* dataSet = dsData->DataSet();
     // Without a look field records have no node IDs to select.
-    if (!HasRecords(dataSet) || !GetMultiSelect() || FLookField.isEmpty())
+    if (!DataSetHasRecords(dataSet) || !GetMultiSelect() || FLookField.isEmpty())
         return;
     const TGridCoord cell = DBGridEh1->MouseCoord(X, Y);
     if (cell.X < 0 || cell.Y < DBGridEh1->TitleOffset())
@@ -319,9 +319,10 @@ void TBaseListFrame::ValidateSelection()
     const int count = FSelection->Count();
     std::vector<char> keep(static_cast<size_t>(count), 1);
     std::exception_ptr error;
+    const QString keyFields = LocateKeyFields();
     for (int i = count - 1; i >= 0; --i) {
         const Variant& nodeID = FSelection->Get(i);
-        if (!dataSet->Locate(FLookField, nodeID, loCaseInsensitive)) {
+        if (!dataSet->Locate(keyFields, nodeID, loCaseInsensitive)) {
             keep[static_cast<size_t>(i)] = 0;
             continue;
         }

@@ -9,10 +9,7 @@
 
 QStringList NodeIDFieldNames(const TBaseListFrame& Frame)
 {
-    const QStringList& names = Frame.LookFields();
-    if (names.size() == 1)
-        return {Frame.LookField()};
-    return names;
+    return Frame.LookFields();
 }
 
 TNodeIDReader::TNodeIDReader(const QStringList& Names, const Recordset& Source)
@@ -45,7 +42,7 @@ Variant TNodeIDReader::Read() const
     return VarArrayOf(std::move(elements));
 }
 
-bool HasRecords(const TDataSet* DataSet)
+bool DataSetHasRecords(const TDataSet* DataSet)
 {
     return DataSet && DataSet->Active() && !DataSet->IsEmpty();
 }

@@ -13,8 +13,7 @@ class TBaseListFrame;
 class TDataSet;
 class TField;
 
-// The look-field names a node ID is read from: the whole look-field text when there is one
-// name (a node ID is then a single value), else the split names (a node ID is an array).
+// The look-field names a node ID is read from (one name: a single value; more: an array).
 QStringList NodeIDFieldNames(const TBaseListFrame& Frame);
 
 // Reads the node ID of the current row of a record set or of the active record of a data
@@ -35,4 +34,4 @@ private:
 };
 
 // Whether a data set is bound, open and holds records.
-bool HasRecords(const TDataSet* DataSet);
+bool DataSetHasRecords(const TDataSet* DataSet);

@@ -17,8 +17,9 @@ struct CipherContextFree {
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 
-// One SM4-ECB pass over whole blocks, without padding.
-std::optional<QByteArray> RunSm4(const QByteArray& input, const QByteArray& keyText, bool encipher)
+} // namespace
+
+std::optional<QByteArray> Sm4Ecb(const QByteArray& input, const QByteArray& keyText, bool encipher)
 {
     if (input.isEmpty() || input.size() % BlockSize != 0)
         return std::nullopt;
@@ -42,6 +43,8 @@ std::optional<QByteArray> RunSm4(const QByteArray& input, const QByteArray& keyT
         return std::nullopt;
     return output;
 }
+
+namespace {
 
 std::optional<QByteArray> ToGbk(const QString& text)
 {
@@ -79,7 +82,7 @@ std::optional<QString> Encipher(const QString& plain, const QByteArray& keyText)
         return std::nullopt;
     const qsizetype blocks = bytes->size() / BlockSize + (bytes->size() % BlockSize != 0 || bytes->isEmpty());
     bytes->resize(blocks * BlockSize, '\0');
-    const std::optional<QByteArray> cipher = RunSm4(*bytes, keyText, true);
+    const std::optional<QByteArray> cipher = Sm4Ecb(*bytes, keyText, true);
     if (!cipher)
         return std::nullopt;
     return QString::fromLatin1(cipher->toBase64());
@@ -90,7 +93,7 @@ std::optional<QString> Decipher(const QString& base64, const QByteArray& keyText
     const auto decoded = QByteArray::fromBase64Encoding(base64.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return std::nullopt;
-    std::optional<QByteArray> plain = RunSm4(*decoded, keyText, false);
+    std::optional<QByteArray> plain = Sm4Ecb(*decoded, keyText, false);
     if (!plain)
         return std::nullopt;
     const qsizetype end = plain->indexOf('\0');

@@ -9,6 +9,8 @@
 
 namespace vqserver::ParamCipher {
 
+// SM4-ECB over whole 16-byte blocks, no padding; nullopt for an empty or partial block.
+std::optional<QByteArray> Sm4Ecb(const QByteArray& blocks, const QByteArray& keyText, bool encipher);
 // The 16-byte SM4 key of a key text.
 QByteArray KeyFromText(const QByteArray& keyText);
 // Base64 of the ciphertext; nullopt when the value has a zero character or a character that

@@ -23,6 +23,8 @@ public:
     // Parses plain decimal text ("-12.340", "+5", ".5"); no exponent, no group separators.
     static std::optional<Bcd> Parse(std::string_view text);
     static std::optional<Bcd> Parse(const QString& text);
+    static std::optional<Bcd> Parse(const char* text) { return Parse(std::string_view(text)); }
+    static std::optional<Bcd> Parse(const std::string& text) { return Parse(std::string_view(text)); }
     // The nearest value with at most `scale` decimals (for doubles turned into decimals).
     static std::optional<Bcd> FromDouble(double value, int scale);
 

@@ -96,6 +96,7 @@ public:
     Variant Filter() const;
     void SetFilter(const Variant& filter);
     void SetFilter(const QString& filter) { SetFilter(Variant(filter)); }
+    void SetFilter(const char* filter) { SetFilter(Variant(QString::fromUtf8(filter))); }
     // Sort text as set ("" when unsorted).
     QString Sort() const { return FSort; }
     void SetSort(const QString& sort);

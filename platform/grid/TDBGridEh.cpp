@@ -408,7 +408,7 @@ void TDBGridEh::ColumnRemoved(int index)
         --d->ResizeColumn;
     if (d->LeftColumn > index)
         --d->LeftColumn;
-    ColumnsChanged();
+    ColumnsChanged(index);
 }
 
 void TDBGridEh::ColumnMoved(int from, int to)
@@ -426,12 +426,18 @@ void TDBGridEh::ColumnMoved(int from, int to)
     ColumnsChanged();
 }
 
-void TDBGridEh::ColumnsChanged()
+void TDBGridEh::ColumnsChanged(int focusNear)
 {
-    // The focused column may have been freed or hidden: take the nearest visible one.
-    if (!d->Focused || !d->Focused->Visible()) {
+    // The focused column may have been freed (it is out of the collection before its QObject
+    // part is gone) or hidden: take the nearest visible one, looking right first.
+    if (!d->Focused || d->Columns.IndexOf(d->Focused) < 0 || !d->Focused->Visible()) {
         d->Focused = nullptr;
-        for (int i = 0; i < d->Columns.Count() && !d->Focused; ++i) {
+        const int count = d->Columns.Count();
+        for (int i = std::max(0, focusNear); i < count && !d->Focused; ++i) {
+            if (d->Columns.Items(i)->Visible())
+                d->Focused = d->Columns.Items(i);
+        }
+        for (int i = std::min(focusNear, count) - 1; i >= 0 && !d->Focused; --i) {
             if (d->Columns.Items(i)->Visible())
                 d->Focused = d->Columns.Items(i);
         }

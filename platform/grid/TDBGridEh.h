@@ -202,7 +202,7 @@ private:
     void ColumnInserted(int index);
     void ColumnRemoved(int index);
     void ColumnMoved(int from, int to);
-    void ColumnsChanged();
+    void ColumnsChanged(int focusNear = 0);
 
     void DataSetChanged();
     void RecordChanged();
@@ -216,6 +216,8 @@ private:
     void PaintIndicatorCell(QPainter& painter, const QRect& rect, bool current);
     void PaintGridLines(QPainter& painter, const TGridLayout& layout);
 
+    bool IsSecondPressOfDoubleClick(const QMouseEvent* event);
+    void FlushPendingPress();
     void PressAt(QMouseEvent* event, bool doubleClick);
     void MoveToClickedRow(const TGridCoord& coord);
     int ResizeColumnAt(const QPoint& point) const;

@@ -7,6 +7,8 @@
 #include "TDataSet.h"
 
 #include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QMouseEvent>
 #include <cstdlib>
 
@@ -29,11 +31,41 @@ bool ToMouseButton(Qt::MouseButton button, TMouseButton& result)
 
 void TDBGridEh::mousePressEvent(QMouseEvent* event)
 {
+    FlushPendingPress();
+    if (IsSecondPressOfDoubleClick(event)) {
+        d->PendingPress.reset(static_cast<QMouseEvent*>(event->clone()));
+        event->accept();
+        return;
+    }
     PressAt(event, false);
+}
+
+// Qt's own test for a double click: the same button pressed again within the double-click
+// interval and distance; the press after a double click starts afresh.
+bool TDBGridEh::IsSecondPressOfDoubleClick(const QMouseEvent* event)
+{
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    const QPointF global = event->globalPosition();
+    const bool second = event->button() == d->LastPressButton
+        && event->timestamp() - d->LastPressTime < static_cast<quint64>(hints->mouseDoubleClickInterval())
+        && std::abs(global.x() - d->LastPressGlobal.x()) <= hints->mouseDoubleClickDistance()
+        && std::abs(global.y() - d->LastPressGlobal.y()) <= hints->mouseDoubleClickDistance();
+    d->LastPressButton = second ? Qt::NoButton : event->button();
+    d->LastPressTime = event->timestamp();
+    d->LastPressGlobal = global;
+    return second;
+}
+
+// A held-back press that no double click followed is a press after all.
+void TDBGridEh::FlushPendingPress()
+{
+    if (std::unique_ptr<QMouseEvent> pending = std::move(d->PendingPress))
+        PressAt(pending.get(), false);
 }
 
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event)
 {
+    d->PendingPress.reset();
     // As the original window library: the double click first, then the press it carries.
     if (event->button() == Qt::LeftButton) {
         QPointer<TDBGridEh> self(this);
@@ -96,6 +128,7 @@ void TDBGridEh::FireMouseDown(QMouseEvent* event, bool doubleClick)
 
 void TDBGridEh::mouseMoveEvent(QMouseEvent* event)
 {
+    FlushPendingPress();
     const QPoint pos = event->position().toPoint();
     if (d->ResizeColumn >= 0) {
         if (TColumnEh* column = d->Columns.Items(d->ResizeColumn))
@@ -121,6 +154,7 @@ void TDBGridEh::mouseMoveEvent(QMouseEvent* event)
 
 void TDBGridEh::mouseReleaseEvent(QMouseEvent* event)
 {
+    FlushPendingPress();
     if (event->button() != Qt::LeftButton)
         return;
     if (d->ResizeColumn >= 0) {

@@ -9,8 +9,10 @@
 #include "TPopupMenu.h"
 
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPointer>
 #include <exception>
+#include <memory>
 
 struct TDBGridEhPrivate {
     explicit TDBGridEhPrivate(TDBGridEh* grid) : Columns(grid), ColumnDefValues(grid) {}
@@ -49,6 +51,12 @@ struct TDBGridEhPrivate {
     int ResizeStartX = 0;
     int ResizeStartWidth = 0;
     bool InMouseDown = false;      // a click is moving the current record
+    // Qt delivers the second press of a double click both as a press and as a double click;
+    // the press is held back until it is clear which of the two it is.
+    std::unique_ptr<QMouseEvent> PendingPress;
+    Qt::MouseButton LastPressButton = Qt::NoButton;
+    quint64 LastPressTime = 0;
+    QPointF LastPressGlobal;
 
     // An error raised by a cell event while painting, reported once after the paint.
     bool PaintErrorPending = false;

@@ -263,6 +263,8 @@ void TDBGridEh::PaintDataCell(QPainter& painter, const QRect& rect, int dataCol,
     d->OnDrawColumnCell(this, rect, dataCol, column, state);
 }
 
+QPainter* TDBGridEh::Canvas() const { return d->Canvas; }
+
 void TDBGridEh::DefaultDrawColumnCell(const QRect& rect, int dataCol, TColumnEh* column, TGridDrawState state)
 {
     QPainter* painter = d->Canvas;

@@ -1,10 +1,12 @@
 // Mouse handling: title buttons, clicks on rows, double clicks, column resizing, popup menu.
 #include "GridTestSupport.h"
 
+#include "Exception.h"
 #include "TPopupMenu.h"
 
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QMenu>
 #include <QTest>
 
 namespace {
@@ -167,19 +169,62 @@ TEST_F(GridFixture, shouldNotScrollAPartlyShownRowThatIsClicked)
     EXPECT_EQ(coordInHandler, (TGridCoord{1, partRow + 1}));
 }
 
-TEST_F(GridFixture, shouldFireDoubleClickThenAPressMarkedDouble)
-{
-    Load(10);
-    QStringList events;
-    Grid.SetOnDblClick(TNotifyEvent([&](QObject*) { events << "dbl"; }));
-    Grid.SetOnMouseDown(TMouseEvent([&](QObject*, TMouseButton, TShiftState shift, int, int) {
-        events << ((shift & ssDouble) ? "down+double" : "down");
-    }));
+// Records the grid's double clicks and presses as "dbl", "down" and "down+double".
+class DoubleClickFixture : public GridFixture {
+protected:
+    void SetUp() override
+    {
+        GridFixture::SetUp();
+        Load(10);
+        Grid.SetOnDblClick(TNotifyEvent([this](QObject*) { Events << "dbl"; }));
+        Grid.SetOnMouseDown(TMouseEvent([this](QObject*, TMouseButton, TShiftState shift, int, int) {
+            Events << ((shift & ssDouble) ? "down+double" : "down");
+        }));
+    }
 
+    // Sends a mouse event as the window system delivers it, with its own timestamp.
+    void Send(QEvent::Type type, const QPoint& pos, Qt::MouseButtons buttons, quint64 timestamp)
+    {
+        QMouseEvent event(type, pos, Grid.viewport()->mapToGlobal(pos), Qt::LeftButton, buttons, Qt::NoModifier);
+        event.setTimestamp(timestamp);
+        QCoreApplication::sendEvent(Grid.viewport(), &event);
+    }
+
+    QStringList Events;
+};
+
+TEST_F(DoubleClickFixture, shouldFireDoubleClickThenAPressMarkedDouble)
+{
+    QTest::mouseClick(Grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(1, 2));
     QTest::mouseDClick(Grid.viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(1, 2));
 
-    EXPECT_EQ(events.join(','), "down,dbl,down+double");
+    EXPECT_EQ(Events.join(','), "down,dbl,down+double");
     EXPECT_EQ(DataSet.RecNo(), 3);
+}
+
+TEST_F(DoubleClickFixture, shouldTreatTheSecondPressOfADoubleClickAsTheDoubleClick)
+{
+    // Qt delivers the second press of a double click as a press followed by a double click.
+    const QPoint at = CellCenter(0, 4);
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, 100000);
+    Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 100010);
+    Send(QEvent::MouseButtonPress, at, Qt::LeftButton, 100100);
+    Send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, 100100);
+    Send(QEvent::MouseButtonRelease, at, Qt::NoButton, 100110);
+
+    EXPECT_EQ(Events.join(','), "down,dbl,down+double");
+    EXPECT_EQ(DataSet.RecNo(), 5);
+}
+
+TEST_F(DoubleClickFixture, shouldKeepAQuickSecondPressThatNoDoubleClickFollows)
+{
+    Send(QEvent::MouseButtonPress, CellCenter(0, 1), Qt::LeftButton, 200000);
+    Send(QEvent::MouseButtonRelease, CellCenter(0, 1), Qt::NoButton, 200010);
+    Send(QEvent::MouseButtonPress, CellCenter(0, 1), Qt::LeftButton, 200100);
+    Send(QEvent::MouseButtonRelease, CellCenter(0, 1), Qt::NoButton, 200110);
+
+    EXPECT_EQ(Events.join(','), "down,down");
+    EXPECT_EQ(DataSet.RecNo(), 2);
 }
 
 TEST_F(GridFixture, shouldReportAnErrorOfAMouseHandlerAndGoOn)

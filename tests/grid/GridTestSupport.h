@@ -14,6 +14,7 @@
 #include <exception>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 // Rows 1..count of fields l_id (= row), l_ztbh (100 + row), vc_name ("名称<row>") and
@@ -59,3 +60,6 @@ private:
     TApplication::TExceptionEvent FSaved;
     std::vector<QString> FMessages;
 };
+
+// Prints texts readably in assertion messages.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

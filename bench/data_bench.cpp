@@ -1,0 +1,339 @@
+// The data layer against its peers, on a record set of switch records (1,000,000 rows by
+// default; VQ_BENCH_ROWS changes it):
+//   loading record-set XML        vs pugixml parsing the same text into its DOM
+//   loading record-set XML        vs inserting the same rows into an in-memory SQLite table
+//   Sort by an integer / a date   vs std::stable_sort of an index permutation over a vector
+//   100,000 Locate calls by key   vs std::unordered_map::find
+//   resident memory of the loaded record set vs the bytes of the raw typed columns
+// Ours and the peer take turns, round after round; each side's fastest round counts. Prints one
+// "ratio NAME VALUE" line per goal after the run.
+#include "OleDate.h"
+#include "RecordSetXml.h"
+#include "RecordsetBuilder.h"
+#include "TADODataSet.h"
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <numeric>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLocateCalls = 100000;
+constexpr int kRounds = 3;
+
+int RowCount()
+{
+    static const int rows = [] {
+        const char* text = std::getenv("VQ_BENCH_ROWS");
+        const int n = text ? std::atoi(text) : 0;
+        return n > 0 ? n : 1000000;
+    }();
+    return rows;
+}
+
+// The switch records as plain typed columns: the peers' data and the raw size.
+struct Columns {
+    std::vector<int32_t> id, book, dayDone, voucherDone, switched, undone;
+    std::vector<double> switchDay, stamp;
+    std::vector<std::string> maker;
+
+    size_t RawBytes() const
+    {
+        size_t bytes = (id.size() + book.size() + dayDone.size() + voucherDone.size() + switched.size() + undone.size()) * 4 +
+                       (switchDay.size() + stamp.size()) * 8 + maker.size() * 4;   // text: its bytes plus one offset a row
+        for (const std::string& m : maker) bytes += m.size();
+        return bytes;
+    }
+};
+
+const Columns& Data()
+{
+    static const Columns columns = [] {
+        Columns c;
+        std::mt19937 random(20191201);
+        const int n = RowCount();
+        const double firstDay = *EncodeOleDate(DateTimeParts{2015, 1, 1});
+        for (int i = 0; i < n; ++i) {
+            c.id.push_back(i + 1);
+            c.book.push_back(static_cast<int32_t>(random() % 200) + 1);
+            // Whole seconds, so that the text carries every digit of the value.
+            c.switchDay.push_back(firstDay + static_cast<double>(random() % 2000));
+            c.dayDone.push_back(static_cast<int32_t>(random() % 2));
+            c.voucherDone.push_back(static_cast<int32_t>(random() % 2));
+            c.switched.push_back(static_cast<int32_t>(random() % 2));
+            c.undone.push_back(static_cast<int32_t>(random() % 2));
+            c.maker.push_back("user" + std::to_string(random() % 500));
+            c.stamp.push_back(firstDay + static_cast<double>(random() % 2000) + static_cast<double>(random() % 86400) / 86400.0);
+        }
+        return c;
+    }();
+    return columns;
+}
+
+std::shared_ptr<Recordset> BuildRecordset()
+{
+    const Columns& c = Data();
+    RecordsetBuilder b;
+    RecordsetColumn key{"l_id", adInteger};
+    key.nullable = false;
+    key.keyColumn = true;
+    b.AddField(key);
+    b.AddField("l_ztbh", adInteger);
+    b.AddField("d_qhrq", adDBTimeStamp);
+    for (const char* flag : {"l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc"}) b.AddField(flag, adInteger);
+    b.AddField("VC_MAKER", adVarChar, 0, 0, 20);
+    b.AddField("d_sjc", adDBTimeStamp);
+    for (size_t i = 0; i < c.id.size(); ++i) {
+        b.AppendRow({c.id[i], c.book[i], Variant::FromDateTime(c.switchDay[i]), c.dayDone[i], c.voucherDone[i], c.switched[i],
+                     c.undone[i], QString::fromStdString(c.maker[i]), Variant::FromDateTime(c.stamp[i])});
+    }
+    return b.Finish();
+}
+
+const std::string& XmlText()
+{
+    static const std::string text = WriteRecordSetXmlUtf8(*BuildRecordset());
+    return text;
+}
+
+void BM_XmlLoad(benchmark::State& state)
+{
+    const std::string& text = XmlText();
+    for (auto _ : state) {
+        RecordSetLoadResult result = ReadRecordSetXml(std::string_view(text));
+        if (!result || result.recordset->RecordCount() != RowCount()) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(result.recordset.get());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_PugixmlParse(benchmark::State& state)
+{
+    const std::string& text = XmlText();
+    for (auto _ : state) {
+        pugi::xml_document document;
+        const pugi::xml_parse_result result = document.load_buffer(text.data(), text.size());
+        if (!result) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(document.first_child().internal_object());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_SqliteInsert(benchmark::State& state)
+{
+    const Columns& c = Data();
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        sqlite3_open(":memory:", &db);
+        sqlite3_exec(db,
+                     "CREATE TABLE t(l_id INTEGER, l_ztbh INTEGER, d_qhrq REAL, l_drzwwc INTEGER, l_lccpqhpzwc INTEGER,"
+                     " l_qhwc INTEGER, l_cxwc INTEGER, VC_MAKER TEXT, d_sjc REAL)",
+                     nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t VALUES(?,?,?,?,?,?,?,?,?)", -1, &insert, nullptr);
+        for (size_t i = 0; i < c.id.size(); ++i) {
+            sqlite3_bind_int(insert, 1, c.id[i]);
+            sqlite3_bind_int(insert, 2, c.book[i]);
+            sqlite3_bind_double(insert, 3, c.switchDay[i]);
+            sqlite3_bind_int(insert, 4, c.dayDone[i]);
+            sqlite3_bind_int(insert, 5, c.voucherDone[i]);
+            sqlite3_bind_int(insert, 6, c.switched[i]);
+            sqlite3_bind_int(insert, 7, c.undone[i]);
+            sqlite3_bind_text(insert, 8, c.maker[i].data(), static_cast<int>(c.maker[i].size()), SQLITE_STATIC);
+            sqlite3_bind_double(insert, 9, c.stamp[i]);
+            if (sqlite3_step(insert) != SQLITE_DONE) state.SkipWithError("insert failed");
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+}
+
+TADODataSet& LoadedDataSet()
+{
+    static TADODataSet* dataSet = [] {
+        auto* ds = new TADODataSet;
+        ds->SetRecordset(ReadRecordSetXml(std::string_view(XmlText())).recordset);
+        return ds;
+    }();
+    return *dataSet;
+}
+
+void SortDataSet(benchmark::State& state, const char* sort)
+{
+    TADODataSet& ds = LoadedDataSet();
+    for (auto _ : state) {
+        ds.SetSort(sort);
+        benchmark::DoNotOptimize(ds.RecNo());
+        state.PauseTiming();
+        ds.SetSort("");
+        state.ResumeTiming();
+    }
+}
+
+template <typename T>
+void StableSortIndex(benchmark::State& state, const std::vector<T>& values)
+{
+    std::vector<int32_t> index(values.size());
+    for (auto _ : state) {
+        std::iota(index.begin(), index.end(), 0);
+        std::stable_sort(index.begin(), index.end(), [&values](int32_t a, int32_t b) { return values[a] < values[b]; });
+        benchmark::DoNotOptimize(index.data());
+    }
+}
+
+void BM_SortInt(benchmark::State& state) { SortDataSet(state, "l_ztbh ASC"); }
+void BM_StableSortInt(benchmark::State& state) { StableSortIndex(state, Data().book); }
+void BM_SortDate(benchmark::State& state) { SortDataSet(state, "d_sjc ASC"); }
+void BM_StableSortDate(benchmark::State& state) { StableSortIndex(state, Data().stamp); }
+
+const std::vector<int32_t>& SoughtKeys()
+{
+    static const std::vector<int32_t> keys = [] {
+        std::mt19937 random(7);
+        std::vector<int32_t> k(kLocateCalls);
+        for (int32_t& key : k) key = static_cast<int32_t>(random() % static_cast<uint32_t>(RowCount())) + 1;
+        return k;
+    }();
+    return keys;
+}
+
+void BM_Locate(benchmark::State& state)
+{
+    TADODataSet& ds = LoadedDataSet();
+    ds.Locate("l_id", 1, loCaseInsensitive);   // the key index is built on the first look-up
+    long long found = 0;
+    for (auto _ : state) {
+        for (int32_t key : SoughtKeys()) found += ds.Locate("l_id", key, loCaseInsensitive);
+        benchmark::DoNotOptimize(found);
+    }
+    if (found != static_cast<long long>(state.iterations()) * kLocateCalls) state.SkipWithError("Locate missed a key");
+}
+
+void BM_UnorderedMapFind(benchmark::State& state)
+{
+    std::unordered_map<int32_t, int32_t> map;
+    const Columns& c = Data();
+    map.reserve(c.id.size());
+    for (size_t i = 0; i < c.id.size(); ++i) map.emplace(c.id[i], static_cast<int32_t>(i));
+    long long found = 0;
+    for (auto _ : state) {
+        for (int32_t key : SoughtKeys()) found += map.find(key) != map.end();
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+struct Pair {
+    const char* ratio;
+    const char* ours;
+    const char* peer;
+    void (*oursFn)(benchmark::State&);
+    void (*peerFn)(benchmark::State&);
+};
+
+const Pair kPairs[] = {
+    {"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse", BM_XmlLoad, BM_PugixmlParse},
+    {"xml_load_vs_sqlite_insert", "BM_XmlLoad", "BM_SqliteInsert", BM_XmlLoad, BM_SqliteInsert},
+    {"sort_int_vs_std_stable_sort", "BM_SortInt", "BM_StableSortInt", BM_SortInt, BM_StableSortInt},
+    {"sort_date_vs_std_stable_sort", "BM_SortDate", "BM_StableSortDate", BM_SortDate, BM_StableSortDate},
+    {"locate_vs_unordered_map", "BM_Locate", "BM_UnorderedMapFind", BM_Locate, BM_UnorderedMapFind},
+};
+
+void RegisterRounds()
+{
+    std::map<std::string, bool> registered;
+    for (int round = 0; round < kRounds; ++round) {
+        const std::string suffix = "/round:" + std::to_string(round);
+        registered.clear();
+        for (const Pair& pair : kPairs) {
+            for (auto [name, fn] : {std::pair{pair.ours, pair.oursFn}, std::pair{pair.peer, pair.peerFn}}) {
+                if (registered[name]) continue;
+                registered[name] = true;
+                benchmark::RegisterBenchmark((name + suffix).c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(0.3);
+            }
+        }
+    }
+}
+
+// Console output as usual, keeping each benchmark's fastest real time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            const double time = run.GetAdjustedRealTime();
+            const auto known = fastest.find(name);
+            if (known == fastest.end() || time < known->second) fastest[name] = time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fastest;
+};
+
+size_t ResidentBytes()
+{
+    malloc_trim(0);   // hand freed pages back, so that only live memory stays resident
+    std::ifstream statm("/proc/self/statm");
+    size_t pages = 0, resident = 0;
+    statm >> pages >> resident;
+    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Resident memory that loading one record set adds, the text it was read from excluded.
+double MemoryRatio()
+{
+    const std::string& text = XmlText();
+    const size_t before = ResidentBytes();
+    std::shared_ptr<Recordset> loaded = ReadRecordSetXml(std::string_view(text)).recordset;
+    const size_t after = ResidentBytes();
+    if (!loaded) return -1;
+    std::printf("record set: %zu bytes resident, raw columns %zu bytes\n", after - before, Data().RawBytes());
+    return static_cast<double>(after - before) / static_cast<double>(Data().RawBytes());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    XmlText();   // build the data before anything is measured
+    const double memory = MemoryRatio();
+    RegisterRounds();
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::printf("\n");
+    int status = 0;
+    for (const Pair& pair : kPairs) {
+        const auto ours = reporter.fastest.find(pair.ours);
+        const auto peer = reporter.fastest.find(pair.peer);
+        if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0) {
+            status = 1;
+            continue;
+        }
+        std::printf("ratio %s %.3f\n", pair.ratio, ours->second / peer->second);
+    }
+    std::printf("ratio memory_vs_raw_columns %.3f\n", memory);
+    return status;
+}

@@ -1,0 +1,129 @@
+// Bad record-set documents: no record set, and a status, a place and a one-line reason.
+#include "RecordSetXml.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::string Document(const std::string& columns, const std::string& rows)
+{
+    return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+           " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+           "<s:Schema id='RowsetSchema'><s:ElementType name='row' content='eltOnly'>" +
+           columns + "</s:ElementType></s:Schema><rs:data>" + rows + "</rs:data></xml>";
+}
+
+std::string Column(const std::string& name, const std::string& datatype)
+{
+    return "<s:AttributeType name='" + name + "'><s:datatype " + datatype + "/></s:AttributeType>";
+}
+
+const std::string kIntColumn = Column("a", "dt:type='int'");
+
+struct BadCase {
+    const char* name;
+    std::string text;
+    RecordSetLoadStatus status;
+    const char* at;   // the text found at the reported offset, or nullptr
+};
+
+class BadDocument : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(BadDocument, shouldGiveNoRecordSetAndAReason)
+{
+    const BadCase& c = GetParam();
+    const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(c.text));
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.recordset, nullptr);
+    EXPECT_EQ(result.status, c.status) << result.description.toStdString();
+    EXPECT_FALSE(result.description.isEmpty());
+    EXPECT_FALSE(result.description.contains(u'\n'));
+    EXPECT_GE(result.offset, 0);
+    EXPECT_LE(result.offset, static_cast<std::ptrdiff_t>(c.text.size()));
+    if (c.at) {
+        EXPECT_EQ(c.text.substr(static_cast<size_t>(result.offset), std::strlen(c.at)), c.at);
+    }
+}
+
+using S = RecordSetLoadStatus;
+
+const std::string kGood = Document(kIntColumn, "<z:row a='1'/>");
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, BadDocument,
+    ::testing::Values(
+        BadCase{"Empty", "", S::MalformedXml, nullptr},
+        BadCase{"Truncated", kGood.substr(0, kGood.size() - 12), S::MalformedXml, nullptr},
+        BadCase{"UnclosedAttribute", Document(kIntColumn, "<z:row a='1/>"), S::MalformedXml, nullptr},
+        BadCase{"TwoRoots", kGood + "<xml/>", S::MalformedXml, nullptr},
+        BadCase{"WrongRoot", "<root/>", S::NotARowset, nullptr},
+        BadCase{"SchemaInOtherNamespace",
+                "<xml xmlns:s='urn:other' xmlns:rs='urn:schemas-microsoft-com:rowset'><s:Schema id='RowsetSchema'/>"
+                "<rs:data/></xml>",
+                S::NotARowset, nullptr},
+        BadCase{"RowsInOtherNamespace", Document(kIntColumn, "<q:row xmlns:q='urn:x' a='1'/>"), S::NotARowset, nullptr},
+        BadCase{"NoData",
+                "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'><s:Schema id='RowsetSchema'>"
+                "<s:ElementType name='row'/></s:Schema></xml>",
+                S::NotARowset, nullptr},
+        BadCase{"OtherElementInData", Document(kIntColumn, "<z:other a='1'/>"), S::NotARowset, "z:other"},
+        BadCase{"ColumnWithoutName", Document("<s:AttributeType><s:datatype dt:type='int'/></s:AttributeType>", ""),
+                S::NotARowset, nullptr},
+        BadCase{"SchemaFlagNotBoolean",
+                Document("<s:AttributeType name='a' rs:nullable='maybe'><s:datatype dt:type='int'/></s:AttributeType>", ""),
+                S::NotARowset, "maybe"},
+        BadCase{"UnknownType", Document(Column("a", "dt:type='bin.hex'"), ""), S::UnknownType, "bin.hex"},
+        BadCase{"UnknownDbType", Document(Column("a", "dt:type='number' rs:dbtype='weird'"), ""), S::UnknownType, nullptr},
+        BadCase{"NoType", Document("<s:AttributeType name='a'/>", ""), S::UnknownType, nullptr},
+        BadCase{"DuplicateField", Document(kIntColumn + Column("A", "dt:type='int'"), ""), S::DuplicateField, nullptr},
+        BadCase{"DuplicateThroughAlias",
+                Document(kIntColumn + "<s:AttributeType name='c2' rs:name='a'><s:datatype dt:type='int'/></s:AttributeType>", ""),
+                S::DuplicateField, nullptr},
+        BadCase{"UnknownAttribute", Document(kIntColumn, "<z:row a='1' zz='2'/>"), S::UnknownAttribute, "zz"},
+        BadCase{"AttributeTwice", Document(kIntColumn, "<z:row a='1' a='2'/>"), S::MalformedXml, nullptr},
+        BadCase{"NotAnInteger", Document(kIntColumn, "<z:row a='abc'/>"), S::BadValue, "abc'"},
+        BadCase{"EmptyInteger", Document(kIntColumn, "<z:row a=''/>"), S::BadValue, nullptr},
+        BadCase{"IntegerWithSpace", Document(kIntColumn, "<z:row a=' 1'/>"), S::BadValue, nullptr},
+        BadCase{"IntegerOverflow", Document(kIntColumn, "<z:row a='2147483648'/>"), S::BadValue, "2147483648"},
+        BadCase{"SmallintOverflow", Document(Column("a", "dt:type='i2'"), "<z:row a='40000'/>"), S::BadValue, "40000"},
+        BadCase{"BigintOverflow", Document(Column("a", "dt:type='i8'"), "<z:row a='99999999999999999999'/>"), S::BadValue, nullptr},
+        BadCase{"FloatNotFinite", Document(Column("a", "dt:type='float'"), "<z:row a='1e999'/>"), S::BadValue, nullptr},
+        BadCase{"FloatNan", Document(Column("a", "dt:type='float'"), "<z:row a='nan'/>"), S::BadValue, nullptr},
+        BadCase{"DecimalTooManyDigits",
+                Document(Column("a", "dt:type='number' rs:dbtype='numeric' rs:scale='0'"), "<z:row a='" + std::string(40, '9') + "'/>"),
+                S::BadValue, nullptr},
+        BadCase{"DecimalBeyondScale", Document(Column("a", "dt:type='number' rs:dbtype='numeric' rs:scale='2'"), "<z:row a='1.005'/>"),
+                S::BadValue, "1.005"},
+        BadCase{"DecimalWithExponent", Document(Column("a", "dt:type='number' rs:scale='2'"), "<z:row a='1e3'/>"), S::BadValue, nullptr},
+        BadCase{"DateOutOfRange", Document(Column("a", "dt:type='dateTime'"), "<z:row a='2019-13-01T00:00:00'/>"), S::BadValue, nullptr},
+        BadCase{"DateWithSpace", Document(Column("a", "dt:type='dateTime'"), "<z:row a='2019-12-01 10:00:00'/>"), S::BadValue, nullptr},
+        BadCase{"DateWithOffset", Document(Column("a", "dt:type='dateTime'"), "<z:row a='2019-12-01T10:00:00+08:00'/>"), S::BadValue, nullptr},
+        BadCase{"TimeOutOfRange", Document(Column("a", "dt:type='dateTime'"), "<z:row a='2019-12-01T24:00:00'/>"), S::BadValue, nullptr},
+        BadCase{"BooleanWord", Document(Column("a", "dt:type='boolean'"), "<z:row a='yes'/>"), S::BadValue, "yes"},
+        BadCase{"TextTooLong", Document(Column("a", "dt:type='string' dt:maxLength='3'"), "<z:row a='abcd'/>"), S::BadValue, "abcd"},
+        BadCase{"SecondRowBad", Document(kIntColumn, "<z:row a='1'/><z:row a='x'/>"), S::BadValue, "x'"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BadDocument, shouldCountCharactersForTextInput)
+{
+    const QString text = QString::fromStdString(Document(Column("a", "dt:type='string'") + kIntColumn.substr(0, 0) +
+                                                             Column("b", "dt:type='int'"),
+                                                         "<z:row a='中文中文' b='bad'/>"));
+    const RecordSetLoadResult result = ReadRecordSetXml(text);
+    ASSERT_EQ(result.status, RecordSetLoadStatus::BadValue);
+    EXPECT_EQ(text.mid(result.offset, 3), "bad");
+}
+
+TEST(BadDocument, shouldNotExpandEntitiesOfADocumentType)
+{
+    const std::string text = "<!DOCTYPE xml [<!ENTITY e SYSTEM 'file:///etc/passwd'>]>" +
+                             Document(Column("a", "dt:type='string'"), "<z:row a='&e;'/>");
+    const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(text));
+    ASSERT_TRUE(result) << result.description.toStdString();
+    EXPECT_EQ(result.recordset->ValueAt(0, 1).ToString(), "&e;");
+}
+
+}  // namespace

@@ -1,0 +1,155 @@
+// Reading and writing record sets as persisted rowset XML.
+#include "DataTestUtil.h"
+#include "RecordSetXml.h"
+#include "RecordsetBuilder.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A document with other prefixes than the usual ones: names are matched by namespace.
+const char* const kAllTypes = R"(<?xml version="1.0"?>
+<xml xmlns:x='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:t='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'
+     xmlns:r='urn:schemas-microsoft-com:rowset' xmlns:w='#RowsetSchema'>
+<x:Schema id='RowsetSchema'>
+  <x:ElementType name='row' content='eltOnly'>
+    <x:AttributeType name='id' r:number='1' r:keycolumn='true'><x:datatype t:type='int' r:maybenull='false'/></x:AttributeType>
+    <x:AttributeType name='small' r:number='2'><x:datatype t:type='i2'/></x:AttributeType>
+    <x:AttributeType name='big' r:number='3'><x:datatype t:type='i8'/></x:AttributeType>
+    <x:AttributeType name='byte' r:number='4'><x:datatype t:type='ui1'/></x:AttributeType>
+    <x:AttributeType name='single' r:number='5'><x:datatype t:type='r4'/></x:AttributeType>
+    <x:AttributeType name='real' r:number='6'><x:datatype t:type='float'/></x:AttributeType>
+    <x:AttributeType name='amount' r:number='7' r:nullable='true'><x:datatype t:type='number' r:dbtype='numeric' r:precision='18' r:scale='6'/></x:AttributeType>
+    <x:AttributeType name='money' r:number='8'><x:datatype t:type='number' r:dbtype='currency'/></x:AttributeType>
+    <x:AttributeType name='c9' r:name='The Name' r:number='9'><x:datatype t:type='string' r:dbtype='str' t:maxLength='20'/></x:AttributeType>
+    <x:AttributeType name='flag' r:number='10'><x:datatype t:type='boolean'/></x:AttributeType>
+    <x:AttributeType name='at' r:number='11'><x:datatype t:type='dateTime' r:dbtype='timestamp'/></x:AttributeType>
+    <x:AttributeType name='secret' r:number='12' r:hidden='true'><x:datatype t:type='string'/></x:AttributeType>
+    <x:extends type='r:rowbase'/>
+  </x:ElementType>
+</x:Schema>
+<r:data>
+  <w:row id='1' small='-5' big='9007199254740993' byte='255' single='1.5' real='-2.25e3' amount='12.5' money='3.1416'
+         c9='a &amp; &lt;b&gt; &apos;c&apos;' flag='TRUE' at='2019-12-01T10:20:30.250Z' secret='s'/>
+  <w:row id='2' c9='' flag='0' at='2019-12-02'/>
+</r:data>
+</xml>)";
+
+TEST(RecordSetXml, shouldReadEveryTypeIntoTypedValues)
+{
+    const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(kAllTypes));
+    ASSERT_TRUE(result) << result.description.toStdString();
+    const Recordset& rs = *result.recordset;
+    ASSERT_EQ(rs.RecordCount(), 2);
+    auto at = [&](const char* field, int position) { return rs.ValueAt(rs.FindColumn(field), position); };
+    EXPECT_EQ(at("id", 1), Variant(1));
+    EXPECT_EQ(at("small", 1), Variant(-5));
+    EXPECT_EQ(at("big", 1).AsIntegerUnchecked(), 9007199254740993LL);
+    EXPECT_EQ(at("byte", 1), Variant(255));
+    EXPECT_EQ(at("single", 1), Variant(1.5));
+    EXPECT_EQ(at("real", 1), Variant(-2250.0));
+    EXPECT_EQ(at("amount", 1).Type(), VarType::Bcd);
+    EXPECT_EQ(at("amount", 1).AsBcdUnchecked().ToStdString(), "12.500000");
+    EXPECT_EQ(at("money", 1).AsBcdUnchecked().ToStdString(), "3.1416");
+    EXPECT_EQ(at("The Name", 1), Variant("a & <b> 'c'"));
+    EXPECT_EQ(at("flag", 1), Variant(true));
+    EXPECT_EQ(at("at", 1), Variant::FromDateTime(Day(2019, 12, 1, 10, 20, 30, 250)));
+    EXPECT_EQ(at("secret", 1), Variant("s"));
+    // An absent attribute is Null, an empty one an empty text.
+    EXPECT_TRUE(at("small", 2).IsNull());
+    EXPECT_TRUE(at("amount", 2).IsNull());
+    EXPECT_EQ(at("The Name", 2), Variant(""));
+    EXPECT_EQ(at("flag", 2), Variant(false));
+    EXPECT_EQ(at("at", 2), Variant::FromDateTime(Day(2019, 12, 2)));
+
+    const RecordsetFields fields = rs.Fields();
+    EXPECT_EQ(fields["amount"].Type(), adNumeric);
+    EXPECT_EQ(fields["amount"].NumericScale(), 6);
+    EXPECT_EQ(fields["amount"].Precision(), 18);
+    EXPECT_EQ(fields["money"].Type(), adCurrency);
+    EXPECT_EQ(fields["money"].NumericScale(), 4);
+    EXPECT_EQ(fields["The Name"].Type(), adVarChar);
+    EXPECT_EQ(fields["The Name"].DefinedSize(), 20);
+    EXPECT_EQ(fields["at"].Type(), adDBTimeStamp);
+    EXPECT_EQ(fields["secret"].Type(), adVarWChar);
+    EXPECT_TRUE(fields["secret"].IsHidden());
+    EXPECT_TRUE(fields["id"].IsKeyColumn());
+    EXPECT_EQ(fields["id"].Attributes() & adFldIsNullable, 0);
+    EXPECT_NE(fields["amount"].Attributes() & adFldIsNullable, 0);
+}
+
+// Flattens a record set (schema and every value with its kind) into one text.
+QString Flatten(const Recordset& rs)
+{
+    QString out;
+    for (int c = 0; c < rs.FieldCount(); ++c) {
+        const RecordsetField f = rs.Fields()[c];
+        out += QStringLiteral("%1:%2/%3/%4/%5/%6;").arg(f.Name()).arg(f.Type()).arg(f.NumericScale()).arg(f.Precision())
+                   .arg(f.DefinedSize()).arg(f.Attributes());
+    }
+    for (int p = 1; p <= rs.RecordCount(); ++p) {
+        out += u'\n';
+        for (int c = 0; c < rs.FieldCount(); ++c) {
+            const Variant v = rs.ValueAt(c, p);
+            out += QStringLiteral("%1=%2|").arg(static_cast<int>(v.Type())).arg(v.ToString());
+        }
+    }
+    return out;
+}
+
+TEST(RecordSetXml, shouldReadBackWhatItWrites)
+{
+    const RecordSetLoadResult first = ReadRecordSetXml(std::string_view(kAllTypes));
+    ASSERT_TRUE(first);
+    const std::string written = WriteRecordSetXmlUtf8(*first.recordset);
+    const RecordSetLoadResult second = ReadRecordSetXml(std::string_view(written));
+    ASSERT_TRUE(second) << second.description.toStdString() << "\n" << written;
+    EXPECT_EQ(Flatten(*second.recordset), Flatten(*first.recordset));
+    EXPECT_EQ(WriteRecordSetXmlUtf8(*second.recordset), written);
+    EXPECT_EQ(WriteRecordSetXml(*second.recordset), QString::fromStdString(written));
+}
+
+TEST(RecordSetXml, shouldRoundTripAwkwardTextsAndNames)
+{
+    RecordsetBuilder b;
+    b.AddField("1st col", adVarWChar);
+    b.AddField("c1", adVarWChar);
+    b.AddField("when", adDate);
+    b.AddField("day", adDBDate);
+    const QString awkward = QString::fromUtf8("tab\tline\nret\r quote\" apos' amp& lt< 中文 ") + QChar(0x1) +
+                            QString::fromUcs4(U"\U0001F600");
+    b.AppendRow({awkward, "  spaced  ", Variant::FromDateTime(Day(1899, 12, 29, 6)), Variant::FromDateTime(Day(2019, 12, 1))});
+    b.AppendRow({Variant::Null(), "", Variant::Null(), Variant::Null()});
+    auto rs = b.Finish();
+    const QString xml = WriteRecordSetXml(*rs);
+    EXPECT_TRUE(xml.contains("rs:name='1st col'"));
+    EXPECT_TRUE(xml.contains("day='2019-12-01'"));
+    const RecordSetLoadResult back = ReadRecordSetXml(xml);
+    ASSERT_TRUE(back) << back.description.toStdString();
+    EXPECT_EQ(Flatten(*back.recordset), Flatten(*rs));
+    EXPECT_EQ(back.recordset->ValueAt(0, 1), Variant(awkward));
+    EXPECT_EQ(back.recordset->ValueAt(1, 2), Variant(""));
+}
+
+TEST(RecordSetXml, shouldWriteTheCurrentViewOnly)
+{
+    auto rs = MakeSwitchRecords();
+    rs->SetFilter("l_ztbh = 12");
+    rs->SetSort("l_id DESC");
+    const RecordSetLoadResult back = ReadRecordSetXml(WriteRecordSetXml(*rs));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(Column(*back.recordset, "l_id"), "4,2,1");
+    EXPECT_EQ(Column(*back.recordset, "VC_MAKER"), "-,Bob,ann");
+}
+
+TEST(RecordSetXml, shouldReadAnEmptyRecordSet)
+{
+    RecordsetBuilder b;
+    b.AddField("a", adInteger);
+    const RecordSetLoadResult back = ReadRecordSetXml(WriteRecordSetXmlUtf8(*b.Finish()));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back.recordset->RecordCount(), 0);
+    EXPECT_EQ(back.recordset->FieldCount(), 1);
+}
+
+}  // namespace

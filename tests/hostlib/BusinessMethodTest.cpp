@@ -1,0 +1,98 @@
+// BussinessMethod and CurrentUserID through a scripted server connection.
+#include "BusinessMethod.h"
+#include "ScriptedServerConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class BusinessMethodCall : public ::testing::Test {
+protected:
+    ScriptedServerConnection server;
+    Variant data = Variant(QStringLiteral("stale"));
+    QString message = QStringLiteral("stale");
+};
+
+TEST_F(BusinessMethodCall, shouldHandBackTheServersAnswer)
+{
+    server.onCall = [](const QString&, const QString&) {
+        return BusinessResult{3, QStringLiteral("<xml/>"), QStringLiteral("完成")};
+    };
+    EXPECT_EQ(BussinessMethod(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params FundID=\"12\"/>"), data,
+                              message),
+              3);
+    EXPECT_EQ(data, Variant(QStringLiteral("<xml/>")));
+    EXPECT_EQ(message, QStringLiteral("完成"));
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_EQ(server.calls[0].first, QStringLiteral("Quorvantelix_list"));
+    EXPECT_EQ(server.calls[0].second, QStringLiteral("<Params FundID=\"12\"/>"));
+}
+
+TEST_F(BusinessMethodCall, shouldLeaveDataUnassignedWithoutData)
+{
+    server.onCall = [](const QString&, const QString&) { return BusinessResult{-9, QString(), QStringLiteral("继续？")}; };
+    EXPECT_EQ(BussinessMethod(QStringLiteral("LCCP_QRQH_JY"), "<Param/>", data, message), -9);
+    EXPECT_TRUE(data.IsUnassigned());
+    EXPECT_EQ(message, QStringLiteral("继续？"));
+}
+
+TEST_F(BusinessMethodCall, shouldDecodeAnEightBitRequestAsGbk)
+{
+    // "<Param n="账套"/>" with the two characters in GBK.
+    const QByteArray gbk("<Param n=\"\xD5\xCB\xCC\xD7\"/>");
+    BussinessMethod(QStringLiteral("M"), gbk, data, message);
+    ASSERT_EQ(server.calls.size(), 1);
+    EXPECT_EQ(server.calls[0].second, QStringLiteral("<Param n=\"账套\"/>"));
+}
+
+TEST_F(BusinessMethodCall, shouldTurnAnErrorOfTheConnectionIntoAFailure)
+{
+    server.onCall = [](const QString&, const QString&) -> BusinessResult { throw std::runtime_error("link lost"); };
+    const int code = BussinessMethod(QStringLiteral("LCCP_QRQH_ZX"), QStringLiteral("<Param/>"), data, message);
+    EXPECT_EQ(code, BusinessCallFailed);
+    EXPECT_LT(code, 0);
+    EXPECT_NE(code, -9);
+    EXPECT_TRUE(message.contains(QStringLiteral("LCCP_QRQH_ZX"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("link lost"))) << message.toStdString();
+    EXPECT_TRUE(data.IsUnassigned());
+}
+
+TEST_F(BusinessMethodCall, shouldRefuseACallStartedWhileAnotherRuns)
+{
+    int innerCode = 0;
+    server.onCall = [&](const QString& method, const QString&) {
+        if (method == QStringLiteral("outer")) {
+            Variant innerData;
+            QString innerMessage;
+            innerCode = BussinessMethod(QStringLiteral("inner"), QStringLiteral("x"), innerData, innerMessage);
+        }
+        return BusinessResult{};
+    };
+    EXPECT_EQ(BussinessMethod(QStringLiteral("outer"), QStringLiteral("x"), data, message), 0);
+    EXPECT_EQ(innerCode, BusinessBusy);
+    ASSERT_EQ(server.calls.size(), 1);
+    // The guard is gone once the first call has answered.
+    EXPECT_EQ(BussinessMethod(QStringLiteral("again"), QStringLiteral("x"), data, message), 0);
+}
+
+TEST_F(BusinessMethodCall, shouldAnswerTheUserOfTheConnection)
+{
+    server.userId = 42;
+    EXPECT_EQ(CurrentUserID(), 42);
+}
+
+TEST(BusinessMethodWithoutServer, shouldFailWithAClearMessage)
+{
+    ASSERT_EQ(ServerConnection(), nullptr);
+    Variant data;
+    QString message;
+    const int code = BussinessMethod(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params/>"), data, message);
+    EXPECT_EQ(code, BusinessNoConnection);
+    EXPECT_LT(code, 0);
+    EXPECT_TRUE(message.contains(QStringLiteral("没有连接业务服务器"))) << message.toStdString();
+    EXPECT_EQ(CurrentUserID(), -1);
+}
+
+}  // namespace

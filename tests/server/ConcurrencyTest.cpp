@@ -1,0 +1,68 @@
+// Two hosts on one database file: both work, and neither loses a change.
+#include "ServerTestSupport.h"
+
+#include "DemoDatabase.h"
+#include "ServerAdmin.h"
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+namespace servertest {
+namespace {
+
+using namespace vqserver;
+
+using ConcurrencyTest = DemoServerTest;
+
+TEST_F(ConcurrencyTest, shouldKeepEveryChangeOfTwoConnectionsWritingAtOnce)
+{
+    constexpr int Steps = 60;
+    EmbeddedServerConnection first(DatabasePath(), Demo::AdminUser);
+    EmbeddedServerConnection second(DatabasePath(), Demo::ReviewerUser);
+    std::vector<int> firstCodes;
+    std::vector<int> secondCodes;
+    // Each host completes its own days and reads the list in between.
+    const auto work = [](EmbeddedServerConnection& host, int firstDay, std::vector<int>& codes) {
+        for (int i = 0; i < Steps; ++i) {
+            codes.push_back(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, firstDay + i)).code);
+            codes.push_back(host.Call(QStringLiteral("Quorvantelix_list"), ListRequest(12)).code);
+        }
+    };
+
+    std::thread a([&] { work(first, 50000, firstCodes); });
+    std::thread b([&] { work(second, 60000, secondCodes); });
+    a.join();
+    b.join();
+
+    EXPECT_EQ(std::count(firstCodes.begin(), firstCodes.end(), 0), 2 * Steps);
+    EXPECT_EQ(std::count(secondCodes.begin(), secondCodes.end(), 0), 2 * Steps);
+    EXPECT_EQ(QueryInt(DatabasePath(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
+                                                      "d_qhrq >= 50000 AND vc_maker = '1'")),
+              Steps);
+    EXPECT_EQ(QueryInt(DatabasePath(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
+                                                      "d_qhrq >= 60000 AND vc_maker = '3'")),
+              Steps);
+}
+
+TEST_F(ConcurrencyTest, shouldLetOnlyOneOfTwoHostsConfirmTheSameDay)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay)).code, 0);
+    EmbeddedServerConnection first(DatabasePath(), Demo::AdminUser);
+    EmbeddedServerConnection second(DatabasePath(), Demo::AdminUser);
+    int firstCode = 1;
+    int secondCode = 1;
+
+    std::thread a([&] { firstCode = first.Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(12, Demo::SwitchDay)).code; });
+    std::thread b([&] { secondCode = second.Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(12, Demo::SwitchDay)).code; });
+    a.join();
+    b.join();
+
+    // The second to take the write lock sees the first one's switch in force.
+    EXPECT_EQ(std::min(firstCode, secondCode), -5);
+    EXPECT_EQ(std::max(firstCode, secondCode), 0);
+    EXPECT_EQ(SwitchRecordText(12, Demo::SwitchDay), "l_ztbh=12 l_drzwwc=1 l_lccpqhpzwc=1 l_qhwc=1 l_cxwc=0 VC_MAKER=1");
+}
+
+} // namespace
+} // namespace servertest

@@ -1,0 +1,106 @@
+// What the host library and the sibling library read through the embedded connection:
+// the current user, dictionaries, grant bits and the database date.
+#include "ServerTestSupport.h"
+
+#include "DemoDatabase.h"
+#include "OleDate.h"
+#include "ServerAdmin.h"
+
+#include <ostream>
+
+namespace servertest {
+namespace {
+
+using namespace vqserver;
+
+QString Items(const QList<DictionaryItem>& items)
+{
+    QStringList texts;
+    for (const DictionaryItem& item : items)
+        texts.append(item.code + u':' + item.caption);
+    return texts.join(u',');
+}
+
+struct DictionaryCase {
+    const char* name;
+    int userId;
+    const char* dictionary;
+    const char* items;
+};
+
+void PrintTo(const DictionaryCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DictionaryTest : public DemoServerTest, public ::testing::WithParamInterface<DictionaryCase> {};
+
+TEST_P(DictionaryTest, shouldListTheItemsTheUserSees)
+{
+    const DictionaryCase& c = GetParam();
+
+    EXPECT_EQ(Items(As(c.userId).Dictionary(QString::fromUtf8(c.dictionary))), QString::fromUtf8(c.items));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dictionaries, DictionaryTest,
+    ::testing::Values(
+        DictionaryCase{"UserListForAnyone", Demo::ViewerUser, "用户列表", "1:系统管理员,2:张会计,3:李复核,4:王查询"},
+        DictionaryCase{"AccountSetsOfTheAdmin", Demo::AdminUser, "用户账套",
+                       "12:稳健增利一号基金,13:成长精选二号基金,14:专户理财三号资产管理计划"},
+        DictionaryCase{"AccountSetsOfTheClerk", Demo::ClerkUser, "用户账套", "12:稳健增利一号基金,13:成长精选二号基金"},
+        DictionaryCase{"FundAccountSets", Demo::AdminUser, "基金账套", "12:稳健增利一号基金,13:成长精选二号基金"},
+        DictionaryCase{"ManagementAccountSets", Demo::AdminUser, "管理账套", "14:专户理财三号资产管理计划"},
+        DictionaryCase{"ManagementAccountSetsTheClerkCannotSee", Demo::ClerkUser, "管理账套", ""},
+        DictionaryCase{"UnknownDictionary", Demo::AdminUser, "科目表", ""}),
+    [](const ::testing::TestParamInfo<DictionaryCase>& info) { return std::string(info.param.name); });
+
+using ConnectionTest = DemoServerTest;
+
+TEST_F(ConnectionTest, shouldAnswerTheGrantBitsOfTheCurrentUser)
+{
+    EXPECT_EQ(As(Demo::AdminUser).BookGrant(12), 7);
+    EXPECT_EQ(As(Demo::ClerkUser).BookGrant(12), 1);
+    EXPECT_EQ(As(Demo::ReviewerUser).BookGrant(13), 5);
+    EXPECT_EQ(As(Demo::ViewerUser).BookGrant(12), 0);
+    EXPECT_EQ(As(Demo::ClerkUser).BookGrant(14), 0);
+    EXPECT_EQ(As(Demo::AdminUser).BookGrant(999), 0);
+}
+
+TEST_F(ConnectionTest, shouldAnswerTheCurrentUser)
+{
+    EXPECT_EQ(As(Demo::ReviewerUser).CurrentUserID(), Demo::ReviewerUser);
+}
+
+TEST_F(ConnectionTest, shouldAnswerTheFixedDatabaseDateOfTheDemonstration)
+{
+    const double date = As(1).DatabaseDate();
+
+    EXPECT_EQ(OleDate::ToDateTime(date).toString(Qt::ISODate), "2019-12-01T09:30:00");
+    EXPECT_EQ(static_cast<int>(date), Demo::SwitchDay);
+}
+
+TEST_F(ConnectionTest, shouldFollowTheClockOnceTheFixedDateIsCleared)
+{
+    ServerAdmin::SetDatabaseDate(As(1).Server(), std::nullopt);
+
+    const double before = OleDate::Now();
+    const double date = As(1).DatabaseDate();
+    const double after = OleDate::Now();
+
+    EXPECT_GE(date, before);
+    EXPECT_LE(date, after);
+}
+
+TEST_F(ConnectionTest, shouldSeedOnlyOnce)
+{
+    const QString before = DatabaseDigest(DatabasePath());
+
+    const Demo::SeedResult again = Demo::CreateDemoDatabase(DatabasePath());
+
+    EXPECT_FALSE(again.seeded);
+    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+}
+
+} // namespace
+} // namespace servertest

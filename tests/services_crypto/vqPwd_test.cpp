@@ -1,0 +1,191 @@
+// Parameter values: Base64 text of SM4 cipher text in, plain text out, and the counterpart
+// that enciphers them. Known answers were made with the openssl command-line tool
+// (openssl enc -sm4-ecb -nopad -K <key hex>) over zero-filled plain bytes.
+#include "CryptoTestSupport.h"
+#include "vqPwd.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray Mode2Key = "1234567890abcdef";
+// "abc" and 29 zero bytes under Mode2Key: 32 bytes of cipher text.
+const QString AbcCipher = QStringLiteral("nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=");
+// "abc" and 29 zero bytes under the key text "42" (a user id).
+const QString AbcCipherForUser42 = QStringLiteral("y6oxwiiIPjHQmxFnMHdiz3VLI91YeU/KjbuuHRtKg8Y=");
+// "2019-12-01" and 6 zero bytes under Mode2Key.
+const QString DateCipher = QStringLiteral("AQGNmXTu/CAbPoZaal3P7Q==");
+// The GBK bytes of "切换" and 12 zero bytes under Mode2Key.
+const QString ChineseCipher = QStringLiteral("qw13ISVwFIBwG+yO2Yg1DQ==");
+// "abcdefghijklmnop", a whole block without any zero byte, under Mode2Key.
+const QString FullBlockCipher = QStringLiteral("i7jPMDpwPL9rK/nSVxeAjA==");
+
+// Flattens one call into "True:plain" or "False:plain".
+QString Decrypt(const QString& text, const QByteArray& keyText)
+{
+    QString plain = QStringLiteral("<not set>");
+    const bool ok = DecryptText(text, plain, keyText);
+    return (ok ? QStringLiteral("True:") : QStringLiteral("False:")) + plain;
+}
+
+QString Base64OfFirstBytes(const QString& base64, int count)
+{
+    return QString::fromLatin1(QByteArray::fromBase64(base64.toLatin1()).left(count).toBase64());
+}
+
+TEST(DecryptText, shouldGiveThePlainTextUpToTheFirstZeroByte)
+{
+    ASSERT_EQ(QByteArray::fromBase64(AbcCipher.toLatin1()).size(), 32);
+    EXPECT_EQ(Decrypt(AbcCipher, Mode2Key), "True:abc");
+}
+
+TEST(DecryptText, shouldAllowThePlainTextToBeTheTextItself)
+{
+    // Callers decipher a value in place: the same variable goes in and comes out.
+    QString value = AbcCipher;
+    EXPECT_TRUE(DecryptText(value, value, Mode2Key));
+    EXPECT_EQ(value, "abc");
+    QString plainValue = QStringLiteral("2019-12-01");
+    EXPECT_FALSE(DecryptText(plainValue, plainValue, Mode2Key));
+    EXPECT_EQ(plainValue, "2019-12-01");
+}
+
+TEST(DecryptText, shouldDecipherWithAUserIdAsKeyText)
+{
+    EXPECT_EQ(Decrypt(AbcCipherForUser42, "42"), "True:abc");
+}
+
+TEST(DecryptText, shouldGiveAllBytesWhenThereIsNoZeroByte)
+{
+    EXPECT_EQ(Decrypt(FullBlockCipher, Mode2Key), "True:abcdefghijklmnop");
+}
+
+TEST(DecryptText, shouldReadThePlainBytesAsGbk)
+{
+    EXPECT_EQ(Decrypt(ChineseCipher, Mode2Key), QStringLiteral("True:切换"));
+}
+
+TEST(DecryptText, shouldSkipEveryCharacterOutsideTheAlphabet)
+{
+    // Given the cipher text broken into lines, with blanks, stray signs and non-Latin text.
+    const QString noisy = QStringLiteral("nCei ql8c\r\netpy*quuX\n/hfU-yPCb U4Be\tZOGb.0DKr中q+SR\nBO4=\n");
+    EXPECT_EQ(Decrypt(noisy, Mode2Key), "True:abc");
+}
+
+TEST(DecryptText, shouldDecipherAWrongKeyToUnrelatedBytes)
+{
+    // Without a check value, a wrong key still deciphers whole blocks; it cannot give the value.
+    const QString result = Decrypt(AbcCipher, "wrong key text");
+    EXPECT_TRUE(result.startsWith("True:"));
+    EXPECT_NE(result, "True:abc");
+}
+
+struct DecodedLengthCase {
+    const char* name;
+    int decodedLength;
+    const char* expected;  // nullptr: False, the text unchanged
+};
+
+class DecryptTextDecodedLength : public ::testing::TestWithParam<DecodedLengthCase> {};
+
+TEST_P(DecryptTextDecodedLength, shouldDecipherOnlyWholeBlocks)
+{
+    const QString text = Base64OfFirstBytes(AbcCipher, GetParam().decodedLength);
+    ASSERT_EQ(QByteArray::fromBase64(text.toLatin1()).size(), GetParam().decodedLength);
+    const QString expected = GetParam().expected ? QString::fromUtf8(GetParam().expected)
+                                                 : QStringLiteral("False:") + text;
+    EXPECT_EQ(Decrypt(text, Mode2Key), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, DecryptTextDecodedLength,
+    ::testing::Values(DecodedLengthCase{"none", 0, nullptr}, DecodedLengthCase{"six", 6, nullptr},
+                      DecodedLengthCase{"oneBlock", 16, "True:abc"},
+                      DecodedLengthCase{"seventeen", 17, nullptr},
+                      DecodedLengthCase{"twoBlocks", 32, "True:abc"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct UnchangedCase {
+    const char* name;
+    const char* text;
+    QByteArray keyText;
+};
+
+class DecryptTextUnchanged : public ::testing::TestWithParam<UnchangedCase> {};
+
+TEST_P(DecryptTextUnchanged, shouldAnswerFalseWithTheTextAsItCame)
+{
+    const QString text = QString::fromUtf8(GetParam().text);
+    EXPECT_EQ(Decrypt(text, GetParam().keyText), QStringLiteral("False:") + text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BadInput, DecryptTextUnchanged,
+    ::testing::Values(UnchangedCase{"emptyText", "", Mode2Key},
+                      UnchangedCase{"noBase64Character", "!!-- ** \r\n", Mode2Key},
+                      UnchangedCase{"onlyFilling", "====", Mode2Key},
+                      UnchangedCase{"onlyChinese", "切换日期", Mode2Key},
+                      UnchangedCase{"singleCharacter", "Q", Mode2Key},
+                      UnchangedCase{"truncatedGroup", "YWJ", Mode2Key},
+                      UnchangedCase{"truncatedCipherText", "nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO", Mode2Key},
+                      UnchangedCase{"plainDateNeverEnciphered", "2019-12-01", Mode2Key},
+                      UnchangedCase{"plainCodeNeverEnciphered", "LCCP", Mode2Key},
+                      UnchangedCase{"emptyKeyText", "nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=", QByteArray()},
+                      UnchangedCase{"keyTextStartingWithZeroByte", "nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=",
+                                    QByteArray("\0abc", 4)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncryptText, shouldEncipherTheZeroFilledBlocks)
+{
+    EXPECT_EQ(EncryptText(QStringLiteral("2019-12-01"), Mode2Key), DateCipher);
+    EXPECT_EQ(EncryptText(QStringLiteral("切换"), Mode2Key), ChineseCipher);
+    EXPECT_EQ(EncryptText(QStringLiteral("abc"), "42"), Base64OfFirstBytes(AbcCipherForUser42, 16));
+}
+
+struct RoundTripCase {
+    const char* name;
+    QString plain;
+};
+
+class EncryptTextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(EncryptTextRoundTrip, shouldDecipherBackToThePlainText)
+{
+    const std::optional<QString> cipher = EncryptText(GetParam().plain, Mode2Key);
+    ASSERT_TRUE(cipher.has_value());
+    EXPECT_EQ(Decrypt(*cipher, Mode2Key), QStringLiteral("True:") + GetParam().plain);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, EncryptTextRoundTrip,
+    ::testing::Values(RoundTripCase{"empty", QString()}, RoundTripCase{"date", QStringLiteral("2019-12-01")},
+                      RoundTripCase{"fifteenBytes", QStringLiteral("abcdefghijklmno")},
+                      RoundTripCase{"sixteenBytes", QStringLiteral("abcdefghijklmnop")},
+                      RoundTripCase{"seventeenBytes", QStringLiteral("abcdefghijklmnopq")},
+                      RoundTripCase{"chinese", QStringLiteral("资管新规切换日期")},
+                      RoundTripCase{"oneKibibyte", QString(1024, QChar(u'x'))}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RefusedCase {
+    const char* name;
+    QString plain;
+    QByteArray keyText;
+};
+
+class EncryptTextRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(EncryptTextRefused, shouldGiveNothing)
+{
+    EXPECT_FALSE(EncryptText(GetParam().plain, GetParam().keyText).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Refusals, EncryptTextRefused,
+    ::testing::Values(RefusedCase{"emptyKeyText", QStringLiteral("2019-12-01"), QByteArray()},
+                      RefusedCase{"keyTextStartingWithZeroByte", QStringLiteral("2019-12-01"), QByteArray("\0k", 2)},
+                      RefusedCase{"zeroCharacterInPlain", QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("c"),
+                                  Mode2Key},
+                      RefusedCase{"characterOutsideGbk", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), Mode2Key}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
