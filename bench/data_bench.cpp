@@ -203,6 +203,7 @@ void BM_StableSortInt(benchmark::State& state) { StableSortIndex(state, Data().b
 void BM_SortDate(benchmark::State& state) { SortDataSet(state, "d_sjc ASC"); }
 void BM_StableSortDate(benchmark::State& state) { StableSortIndex(state, Data().stamp); }
 
+// The keys sought: random record ids, as node IDs (Variants) for Locate and as integers for the map.
 const std::vector<int32_t>& SoughtKeys()
 {
     static const std::vector<int32_t> keys = [] {
@@ -214,13 +215,20 @@ const std::vector<int32_t>& SoughtKeys()
     return keys;
 }
 
+const std::vector<Variant>& SoughtNodeIds()
+{
+    static const std::vector<Variant> ids(SoughtKeys().begin(), SoughtKeys().end());
+    return ids;
+}
+
 void BM_Locate(benchmark::State& state)
 {
     TADODataSet& ds = LoadedDataSet();
-    ds.Locate("l_id", 1, loCaseInsensitive);   // the key index is built on the first look-up
+    const QString lookField = QStringLiteral("l_id");
+    ds.Locate(lookField, 1, loCaseInsensitive);   // the key index is built on the first look-up
     long long found = 0;
     for (auto _ : state) {
-        for (int32_t key : SoughtKeys()) found += ds.Locate("l_id", key, loCaseInsensitive);
+        for (const Variant& key : SoughtNodeIds()) found += ds.Locate(lookField, key, loCaseInsensitive);
         benchmark::DoNotOptimize(found);
     }
     if (found != static_cast<long long>(state.iterations()) * kLocateCalls) state.SkipWithError("Locate missed a key");

@@ -1,45 +1,58 @@
 #include "VariantList.h"
 
 #include <algorithm>
+#include <memory>
+#include <memory_resource>
 #include <unordered_map>
 #include <vector>
 
 namespace {
 
 // The positions of one value, in increasing order. Nearly every value occurs once, so the
-// first position is kept apart from the (usually empty) rest.
+// first position is kept inline and the rest, if any, apart: a small node keeps look-ups
+// in cache.
 struct Positions {
     int first = -1;
-    std::vector<int> more;
+    std::unique_ptr<std::vector<int>> more;
 
     void Append(int position)
     {
-        if (first < 0)
+        if (first < 0) {
             first = position;
-        else
-            more.push_back(position);
+            return;
+        }
+        if (!more)
+            more = std::make_unique<std::vector<int>>();
+        more->push_back(position);
     }
     // Removes POSITION; answers whether none is left.
     bool Remove(int position)
     {
         if (first == position) {
-            if (more.empty())
+            if (!more || more->empty())
                 return true;
-            first = more.front();
-            more.erase(more.begin());
+            first = more->front();
+            more->erase(more->begin());
             return false;
         }
-        more.erase(std::find(more.begin(), more.end(), position));
+        if (more)
+            more->erase(std::find(more->begin(), more->end(), position));
         return false;
     }
     void Renumber(int from, int to)
     {
         if (first == from)
             first = to;
-        else
-            *std::find(more.begin(), more.end(), from) = to;
+        else if (more)
+            *std::find(more->begin(), more->end(), from) = to;
     }
-    int Count() const { return first < 0 ? 0 : 1 + static_cast<int>(more.size()); }
+    std::vector<int> All() const
+    {
+        std::vector<int> all{first};
+        if (more)
+            all.insert(all.end(), more->begin(), more->end());
+        return all;
+    }
 };
 
 // A value that equals nothing, not even itself (a NaN), can never be found; it is kept in
@@ -59,7 +72,11 @@ bool IsFindable(const Variant& value)
 class TVariantList::Private {
 public:
     std::vector<Variant> items;
-    std::unordered_map<Variant, Positions> index;
+    // The index's nodes come from a pool of their own, so that they lie together in memory
+    // instead of between the blocks the growing item vector leaves behind; a look-up then
+    // touches fewer pages.
+    std::pmr::unsynchronized_pool_resource pool;
+    std::pmr::unordered_map<Variant, Positions> index{&pool};
 
     void CheckIndex(int position) const
     {
@@ -129,9 +146,8 @@ bool TVariantList::CheckConsistency(QString* reason) const
     };
     size_t indexed = 0;
     for (const auto& [value, positions] : d->index) {
-        indexed += static_cast<size_t>(positions.Count());
-        std::vector<int> all{positions.first};
-        all.insert(all.end(), positions.more.begin(), positions.more.end());
+        const std::vector<int> all = positions.All();
+        indexed += all.size();
         if (!std::is_sorted(all.begin(), all.end()))
             return fail(QStringLiteral("positions of %1 out of order").arg(value.ToString()));
         for (int position : all) {

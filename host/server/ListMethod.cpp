@@ -6,6 +6,7 @@
 #include "RecordsetBuilder.h"
 
 #include <limits>
+#include <vector>
 
 namespace vqserver {
 
@@ -61,19 +62,19 @@ void ListSwitchRecords(MethodContext& context)
         "FROM switch_records WHERE l_ztbh = ?1 ORDER BY d_qhrq");
     query.Bind(1, accountSetId);
     MakerTexts makers;
+    // One row of values, refilled by moves for every record.
+    std::vector<Variant> row(ChangedAt + 1);
     while (query.Step()) {
-        builder.BeginRow();
-        builder.SetValue(Id, Variant(query.Int64(Id)));
-        builder.SetValue(AccountSetId, Variant(query.Int64(AccountSetId)));
-        builder.SetValue(SwitchDay, Variant::FromDateTime(static_cast<double>(query.Int64(SwitchDay))));
+        row[Id] = Variant(query.Int64(Id));
+        row[AccountSetId] = Variant(query.Int64(AccountSetId));
+        row[SwitchDay] = Variant::FromDateTime(static_cast<double>(query.Int64(SwitchDay)));
         for (const int flag : {DayComplete, VouchersDone, Switched, Undone})
-            builder.SetValue(flag, Variant(query.Int64(flag)));
+            row[flag] = Variant(query.Int64(flag));
         int length = 0;
         const char* maker = query.Utf8(Maker, &length);
-        builder.SetValue(Maker, Variant(makers.Text(maker, length)));
-        if (!query.IsNull(ChangedAt))
-            builder.SetValue(ChangedAt, Variant::FromDateTime(query.Double(ChangedAt)));
-        builder.EndRow();
+        row[Maker] = Variant(makers.Text(maker, length));
+        row[ChangedAt] = query.IsNull(ChangedAt) ? Variant::Null() : Variant::FromDateTime(query.Double(ChangedAt));
+        builder.AppendRow(row);
     }
     context.reply.records = builder.Finish();
 }

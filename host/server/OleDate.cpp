@@ -47,9 +47,11 @@ QString DayText(int64_t day)
 std::optional<double> Parse(const QString& text)
 {
     const QString trimmed = text.trimmed();
-    const QDate date = QDate::fromString(trimmed, Qt::ISODate);
-    if (date.isValid())
-        return static_cast<double>(FromDate(date));
+    // QDate reads only the date part of a date-time text, so the length decides.
+    if (trimmed.size() == 10) {
+        const QDate date = QDate::fromString(trimmed, Qt::ISODate);
+        return date.isValid() ? std::optional<double>(static_cast<double>(FromDate(date))) : std::nullopt;
+    }
     const QDateTime dateTime = QDateTime::fromString(trimmed, Qt::ISODate);
     if (dateTime.isValid())
         return FromDateTime(dateTime);

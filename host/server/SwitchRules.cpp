@@ -85,18 +85,21 @@ QString SwitchRules::BusinessAfterDay(const char* ruleNumber, bool vatBeforeValu
         FDb.Prepare("SELECT COUNT(*), MIN(d_rq) FROM vat_ledger WHERE l_ztbh = ?1 AND d_rq > ?2"), FAccountSet, FDay);
 
     QStringList found;
-    const auto add = [&found](const LaterRows& rows, const QString& what) {
+    const auto add = [&found](const LaterRows& rows, const QString& what, const QString& unit) {
         if (rows.count > 0)
-            found.append(QStringLiteral("%1%2（最早 %3）").arg(what).arg(rows.count).arg(OleDate::DayText(rows.firstDay)));
+            found.append(QStringLiteral("%1 %2 %3（最早 %4）")
+                             .arg(what)
+                             .arg(rows.count)
+                             .arg(unit, OleDate::DayText(rows.firstDay)));
     };
-    add(holdings, QStringLiteral("持仓记录"));
-    add(vouchers, QStringLiteral("凭证"));
+    add(holdings, QStringLiteral("持仓记录"), QStringLiteral("条"));
+    add(vouchers, QStringLiteral("凭证"), QStringLiteral("张"));
     if (vatBeforeValuation) {
-        add(vat, QStringLiteral("增值税台账记录"));
-        add(valuations, QStringLiteral("已确认估值表"));
+        add(vat, QStringLiteral("增值税台账记录"), QStringLiteral("条"));
+        add(valuations, QStringLiteral("已确认估值表"), QStringLiteral("张"));
     } else {
-        add(valuations, QStringLiteral("已确认估值表"));
-        add(vat, QStringLiteral("增值税台账记录"));
+        add(valuations, QStringLiteral("已确认估值表"), QStringLiteral("张"));
+        add(vat, QStringLiteral("增值税台账记录"), QStringLiteral("条"));
     }
     if (found.isEmpty())
         return {};

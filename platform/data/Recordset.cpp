@@ -4,6 +4,7 @@
 #include "RecordsetView_p.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace {
 
@@ -237,10 +238,57 @@ int Recordset::PositionOfRow(int64_t row) const
     return (*InversePositions())[static_cast<size_t>(row)];
 }
 
+const KeyIndex& Recordset::IndexOf(const std::vector<int>& columns, bool caseInsensitive) const
+{
+    // Indexes live as long as the store, so the last one can be kept at hand.
+    if (FLastIndex && FLastIndex->columns == columns &&
+        (FLastIndex->caseInsensitive == caseInsensitive || FLastIndex->integerTable))
+        return *FLastIndex;
+    FLastIndex = &FStore->Index(columns, caseInsensitive);
+    return *FLastIndex;
+}
+
+int Recordset::FirstPositionInChain(const KeyIndex& index, int32_t row) const
+{
+    if (!FView) return row + 1;   // chains run in row order: the first row is the first position
+    int best = 0;
+    for (; row >= 0; row = index.nextSame[static_cast<size_t>(row)]) {
+        const int position = PositionOfRow(row);
+        if (position > 0 && (best == 0 || position < best)) best = position;
+    }
+    return best;
+}
+
+int Recordset::FindFirst(int column, const Variant& key, bool caseInsensitive, bool partialKey) const
+{
+    if (column < 0 || column >= FieldCount()) throw EDatabaseError(kItemNotFound);
+    const ColumnData& data = FStore->columns[static_cast<size_t>(column)];
+    if (data.storage != Storage::Int32) return FindFirst(std::vector<int>{column}, std::vector<Variant>{key}, caseInsensitive, partialKey);
+    int64_t value = 0;
+    const bool isNull = key.IsEmptyOrNull();
+    if (!isNull) {
+        if (key.Type() == VarType::Integer) {
+            value = key.AsIntegerUnchecked();
+        } else {
+            KeyPart part;
+            if (!MakeKeyPart(*FStore, column, key, caseInsensitive, part)) return 0;
+            value = part.integer;
+        }
+        if (value < INT32_MIN || value > INT32_MAX) return 0;
+    }
+    if (!FLastIndex || !FLastIndex->integerTable || FLastIndex->columns[0] != column) FLastIndex = &FStore->Index({column}, false);
+    const KeyIndex& index = *FLastIndex;
+    const int32_t first = isNull ? index.firstNull : index.FirstRowOf(static_cast<int32_t>(value));
+    return first < 0 ? 0 : FirstPositionInChain(index, first);
+}
+
 int Recordset::FindFirst(const std::vector<int>& columns, const std::vector<Variant>& keys, bool caseInsensitive,
                          bool partialKey) const
 {
     if (columns.empty() || columns.size() != keys.size()) return 0;
+    if (columns.size() == 1 && !partialKey && columns[0] >= 0 && columns[0] < FieldCount() &&
+        FStore->columns[static_cast<size_t>(columns[0])].storage == Storage::Int32)
+        return FindFirst(columns[0], keys[0], caseInsensitive, partialKey);
     for (int column : columns) {
         if (column < 0 || column >= FieldCount()) throw EDatabaseError(kItemNotFound);
     }
@@ -272,7 +320,7 @@ int Recordset::FindFirst(const std::vector<int>& columns, const std::vector<Vari
         }
         return 0;
     }
-    const KeyIndex& index = FStore->Index(columns, caseInsensitive);
+    const KeyIndex& index = IndexOf(columns, caseInsensitive);
     const uint64_t hash = HashProbe(*FStore, index, probe);
     int best = 0;
     for (int32_t row = index.buckets[static_cast<size_t>(hash & index.mask)]; row >= 0;

@@ -120,6 +120,7 @@ public:
     // uses a hash index of the store built on first use.
     int FindFirst(const std::vector<int>& columns, const std::vector<Variant>& keys, bool caseInsensitive,
                   bool partialKey) const;
+    int FindFirst(int column, const Variant& key, bool caseInsensitive, bool partialKey) const;
 
     // The shared rows; StoreIdentity() distinguishes stores (for bookmarks).
     const RowStore& Store() const { return *FStore; }
@@ -138,6 +139,8 @@ private:
     void Rebuild(const Variant& filter, const QString& sort);
     void Notify(RecordsetChange change) const;
     const std::vector<int32_t>* InversePositions() const;
+    const struct KeyIndex& IndexOf(const std::vector<int>& columns, bool caseInsensitive) const;
+    int FirstPositionInChain(const struct KeyIndex& index, int32_t row) const;
 
     std::shared_ptr<const RowStore> FStore;
     std::shared_ptr<const View> FView;   // nullptr: all rows in stored order
@@ -146,4 +149,5 @@ private:
     int FPosition = 0;                   // 0-based; -1 = BOF, RecordCount() = EOF
     int FLockType = adLockUnspecified;
     std::function<void(RecordsetChange)> FListener;
+    mutable const struct KeyIndex* FLastIndex = nullptr;   // the index the last look-up used
 };

@@ -2,7 +2,9 @@
 
 #include "OleDate.h"
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -30,6 +32,14 @@ uint64_t DoubleBits(double value)
 }
 
 constexpr uint64_t kNullHash = 0x6c62272e07bb0142ULL;
+
+bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+
+int DaysInMonth(int y, int m)
+{
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
 
 bool ReadDigits(std::string_view text, size_t at, size_t count, int& value)
 {
@@ -233,18 +243,29 @@ void ColumnData::Reserve(size_t rows)
     }
 }
 
+namespace {
+
+// Gives back room only when much of it is unused: copying a large column costs more than a little slack.
+template <typename T>
+void ShrinkIfWasteful(std::vector<T>& v)
+{
+    if (v.capacity() > v.size() + v.size() / 16 + 64) v.shrink_to_fit();
+}
+
+}  // namespace
+
 void ColumnData::ShrinkToFit()
 {
     const size_t words = static_cast<size_t>((RowCount() + 63) / 64);
     if (!nullBits.empty()) nullBits.resize(words, 0);
-    i32.shrink_to_fit();
-    i64.shrink_to_fit();
-    f64.shrink_to_fit();
-    u8.shrink_to_fit();
-    dec.shrink_to_fit();
-    chars.shrink_to_fit();
-    offsets.shrink_to_fit();
-    nullBits.shrink_to_fit();
+    ShrinkIfWasteful(i32);
+    ShrinkIfWasteful(i64);
+    ShrinkIfWasteful(f64);
+    ShrinkIfWasteful(u8);
+    ShrinkIfWasteful(dec);
+    ShrinkIfWasteful(chars);
+    ShrinkIfWasteful(offsets);
+    ShrinkIfWasteful(nullBits);
 }
 
 size_t ColumnData::Bytes() const
@@ -433,6 +454,69 @@ bool RowEqualsProbe(const RowStore& store, const KeyIndex& index, int64_t row, c
     return true;
 }
 
+namespace {
+
+bool BuildDenseTable(const ColumnData& column, int32_t rowCount, KeyIndex& index)
+{
+    int64_t low = INT64_MAX, high = INT64_MIN;
+    for (int32_t row = 0; row < rowCount; ++row) {
+        if (column.IsNull(row)) continue;
+        low = std::min<int64_t>(low, column.i32[static_cast<size_t>(row)]);
+        high = std::max<int64_t>(high, column.i32[static_cast<size_t>(row)]);
+    }
+    if (low > high || high - low + 1 > int64_t{rowCount} * 2 + 64) return false;
+    index.denseLow = low;
+    index.dense.assign(static_cast<size_t>(high - low + 1), -1);
+    index.nextSame.assign(static_cast<size_t>(rowCount), -1);
+    std::vector<int32_t> last(index.dense.size(), -1);
+    int32_t lastNull = -1;
+    for (int32_t row = 0; row < rowCount; ++row) {
+        int32_t& tail = column.IsNull(row) ? lastNull : last[static_cast<size_t>(column.i32[static_cast<size_t>(row)] - low)];
+        if (tail >= 0) index.nextSame[static_cast<size_t>(tail)] = row;
+        else if (column.IsNull(row)) index.firstNull = row;
+        else index.dense[static_cast<size_t>(column.i32[static_cast<size_t>(row)] - low)] = row;
+        tail = row;
+    }
+    return true;
+}
+
+void BuildIntegerTable(const ColumnData& column, int32_t rowCount, KeyIndex& index)
+{
+    index.integerTable = true;
+    if (BuildDenseTable(column, rowCount, index)) return;
+    size_t slotCount = 16;
+    while (slotCount < static_cast<size_t>(rowCount) * 2) slotCount *= 2;
+    index.mask = slotCount - 1;
+    index.valueSlots.assign(slotCount, 0);
+    index.nextSame.assign(static_cast<size_t>(rowCount), -1);
+    std::vector<int32_t> last(slotCount, -1);   // the last row chained to each slot so far
+    int32_t lastNull = -1;
+    for (int32_t row = 0; row < rowCount; ++row) {
+        if (column.IsNull(row)) {
+            if (lastNull < 0) index.firstNull = row;
+            else index.nextSame[static_cast<size_t>(lastNull)] = row;
+            lastNull = row;
+            continue;
+        }
+        const uint32_t key = static_cast<uint32_t>(column.i32[static_cast<size_t>(row)]);
+        uint64_t i = index.IntegerSlot(key);
+        for (;; i = (i + 1) & index.mask) {
+            const uint64_t slot = index.valueSlots[i];
+            if (slot == 0) {
+                index.valueSlots[i] = (uint64_t{key} << 32) | static_cast<uint32_t>(row + 1);
+                break;
+            }
+            if (static_cast<uint32_t>(slot >> 32) == key) {
+                index.nextSame[static_cast<size_t>(last[i])] = row;
+                break;
+            }
+        }
+        last[i] = row;
+    }
+}
+
+}  // namespace
+
 const KeyIndex& RowStore::Index(const std::vector<int>& keyColumns, bool caseInsensitive) const
 {
     bool anyText = false;
@@ -445,6 +529,11 @@ const KeyIndex& RowStore::Index(const std::vector<int>& keyColumns, bool caseIns
     auto index = std::make_unique<KeyIndex>();
     index->columns = keyColumns;
     index->caseInsensitive = caseInsensitive;
+    if (keyColumns.size() == 1 && columns[static_cast<size_t>(keyColumns[0])].storage == Storage::Int32) {
+        BuildIntegerTable(columns[static_cast<size_t>(keyColumns[0])], rowCount, *index);
+        FIndexes.push_back(std::move(index));
+        return *FIndexes.back();
+    }
     size_t bucketCount = 16;
     while (bucketCount < static_cast<size_t>(rowCount) * 2) bucketCount *= 2;
     index->mask = bucketCount - 1;
@@ -462,17 +551,17 @@ const KeyIndex& RowStore::Index(const std::vector<int>& keyColumns, bool caseIns
 
 bool ParseDateTimeText(std::string_view text, double& dayNumber)
 {
-    DateTimeParts p;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (text.size() < 10 || text[4] != '-' || text[7] != '-') return false;
-    if (!ReadDigits(text, 0, 4, p.year) || !ReadDigits(text, 5, 2, p.month) || !ReadDigits(text, 8, 2, p.day))
-        return false;
+    if (!ReadDigits(text, 0, 4, year) || !ReadDigits(text, 5, 2, month) || !ReadDigits(text, 8, 2, day)) return false;
+    if (year < 100 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) return false;
     size_t at = 10;
     int64_t ms = 0;
     if (at < text.size()) {
         if (text[at] != 'T' || text.size() < at + 9 || text[at + 3] != ':' || text[at + 6] != ':') return false;
-        if (!ReadDigits(text, at + 1, 2, p.hour) || !ReadDigits(text, at + 4, 2, p.minute) ||
-            !ReadDigits(text, at + 7, 2, p.second))
+        if (!ReadDigits(text, at + 1, 2, hour) || !ReadDigits(text, at + 4, 2, minute) || !ReadDigits(text, at + 7, 2, second))
             return false;
+        if (hour > 23 || minute > 59 || second > 59) return false;
         at += 9;
         if (at < text.size() && text[at] == '.') {
             ++at;
@@ -490,15 +579,13 @@ bool ParseDateTimeText(std::string_view text, double& dayNumber)
         if (at < text.size() && text[at] == 'Z') ++at;
         if (at != text.size()) return false;
     }
-    const auto midnight = EncodeOleDate(DateTimeParts{p.year, p.month, p.day, 0, 0, 0, 0});
-    if (!midnight) return false;
-    if (p.hour > 23 || p.minute > 59 || p.second > 59) return false;
-    int64_t days = static_cast<int64_t>(*midnight);
-    int64_t totalMs = ((p.hour * 60LL + p.minute) * 60 + p.second) * 1000 + ms;
+    int64_t days = DaysFromOleEpoch(year, month, day);
+    int64_t totalMs = ((hour * 60LL + minute) * 60 + second) * 1000 + ms;
     if (totalMs >= 86400000) {
         totalMs -= 86400000;
         ++days;
     }
+    // Before the epoch the whole part counts days backwards but the fraction still runs forwards.
     const double time = static_cast<double>(totalMs) / 86400000.0;
     dayNumber = days >= 0 ? static_cast<double>(days) + time : static_cast<double>(days) - time;
     return true;

@@ -88,6 +88,32 @@ struct KeyIndex {
     uint64_t mask = 0;
     std::vector<int32_t> buckets;   // first row of each bucket, -1 when empty
     std::vector<int32_t> next;      // next row in the same bucket, -1 at the end
+
+    // One 32-bit integer column: an open-addressing table of its distinct values instead.
+    bool integerTable = false;
+    std::vector<uint64_t> valueSlots;    // value << 32 | (first row + 1); 0 = empty
+    std::vector<int32_t> nextSame;  // next row with the same value (or also Null), -1 at the end
+    int32_t firstNull = -1;
+    // Values spread over a range not much wider than the row count (record ids) are looked up
+    // directly: first row of value `denseLow + i` at dense[i].
+    std::vector<int32_t> dense;
+    int64_t denseLow = 0;
+
+    // First row (in row order) whose value is `value`, -1 when none.
+    int32_t FirstRowOf(int32_t value) const
+    {
+        if (!dense.empty()) {
+            const uint64_t i = static_cast<uint64_t>(int64_t{value} - denseLow);
+            return i < dense.size() ? dense[i] : -1;
+        }
+        const uint32_t key = static_cast<uint32_t>(value);
+        for (uint64_t i = IntegerSlot(key);; i = (i + 1) & mask) {
+            const uint64_t slot = valueSlots[i];
+            if (slot == 0) return -1;
+            if (static_cast<uint32_t>(slot >> 32) == key) return static_cast<int32_t>(slot & 0xFFFFFFFFu) - 1;
+        }
+    }
+    uint64_t IntegerSlot(uint32_t key) const { return ((key * 0x9E3779B97F4A7C15ULL) >> 20) & mask; }
 };
 
 // All rows of a record set. Immutable once built; clones share it.

@@ -231,6 +231,10 @@ int TDataSet::FindPosition(const QString& keyFields, const Variant& keyValues, T
         FLocateColumns = ResolveColumns(keyFields);
         FLocateFields = keyFields;
     }
+    if (FLocateColumns.size() == 1) {
+        const Variant& key = keyValues.IsArray() && keyValues.ArrayLength() == 1 ? keyValues[0] : keyValues;
+        return FCursor->FindFirst(FLocateColumns[0], key, (options & loCaseInsensitive) != 0, (options & loPartialKey) != 0);
+    }
     const std::vector<Variant> keys = SplitKeyValues(keyValues, FLocateColumns.size());
     return FCursor->FindFirst(FLocateColumns, keys, (options & loCaseInsensitive) != 0, (options & loPartialKey) != 0);
 }

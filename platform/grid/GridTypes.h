@@ -15,8 +15,7 @@ struct TGridCoord {
 enum TGridDrawStateFlag : uint8_t {
     gdSelected = 0x01,   // the cell belongs to the current row (or is the focused cell)
     gdFocused = 0x02,    // the focused cell of a grid that has the keyboard focus
-    gdFixed = 0x04,      // a title or indicator cell
-    gdCurrent = 0x08     // the cell's row is the data set's current record
+    gdCurrent = 0x04     // the cell's row is the data set's current record
 };
 using TGridDrawState = uint8_t;
 
@@ -29,8 +28,7 @@ enum TGridOption : uint16_t {
     dgRowLines = 0x0010,        // a line between rows
     dgTabs = 0x0020,            // Tab and Shift+Tab move the focused column
     dgConfirmDelete = 0x0040,   // kept for the owner; the grid itself never deletes
-    dgCancelOnExit = 0x0080,    // kept for the owner; the grid itself never edits
-    dgAlwaysShowSelection = 0x0100   // the current row stays highlighted without the focus
+    dgCancelOnExit = 0x0080     // kept for the owner; the grid itself never edits
 };
 using TGridOptions = uint16_t;
 

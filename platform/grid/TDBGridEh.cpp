@@ -456,55 +456,81 @@ void TDBGridEh::DataSetChanged()
 
 void TDBGridEh::RecordChanged()
 {
-    const TGridLayout layout = Layout();
-    TDataSet* dataSet = DataSet();
-    const int records = layout.Input().RecordCount;
-    const int current = records > 0 ? dataSet->RecNo() : -1;
-    // A row that a click has just made current may stay partly shown: scrolling now would
-    // move another record under the pointer before OnMouseDown reads it.
-    const int rows = std::max(1, d->InMouseDown ? layout.PartialRowCount() : layout.FullRowCount());
-    int top = d->TopRow;
-    if (current >= 1) {
-        if (current < top)
-            top = current;
-        else if (current >= top + rows)
-            top = current - rows + 1;
-    }
-    const int maxTop = std::max(1, records - std::max(1, layout.FullRowCount()) + 1);
-    d->TopRow = std::clamp(top, 1, maxTop);
-    LayoutChanged();
+    UpdateView(true);
 }
 
 void TDBGridEh::LayoutChanged()
+{
+    UpdateView(false);
+}
+
+void TDBGridEh::UpdateView(bool keepCurrentVisible)
+{
+    // Showing or hiding a scroll bar resizes the viewport, which changes how many rows and
+    // columns fit: repeat until the sizes settle.
+    for (int pass = 0; pass < 3; ++pass) {
+        const QSize before = viewport()->size();
+        ClampPositions(keepCurrentVisible);
+        ApplyScrollBars(Layout());
+        if (viewport()->size() == before)
+            break;
+    }
+    viewport()->update();
+}
+
+void TDBGridEh::ClampPositions(bool keepCurrentVisible)
 {
     const int frozen = std::min(d->FrozenCols, d->Columns.Count());
     d->LeftColumn = std::clamp(d->LeftColumn, frozen, std::max(frozen, d->Columns.Count()));
     const TGridLayout layout = Layout();
     const int records = layout.Input().RecordCount;
     const int fullRows = std::max(1, layout.FullRowCount());
+    int top = d->TopRow;
+    const int current = records > 0 ? DataSet()->RecNo() : -1;
+    if (keepCurrentVisible && current >= 1) {
+        // A row that a click has just made current may stay partly shown: scrolling now would
+        // move another record under the pointer before OnMouseDown reads it.
+        const int rows = d->InMouseDown ? std::max(1, layout.PartialRowCount()) : fullRows;
+        if (current < top)
+            top = current;
+        else if (current >= top + rows)
+            top = current - rows + 1;
+    }
+    d->TopRow = std::clamp(top, 1, std::max(1, records - fullRows + 1));
+}
+
+void TDBGridEh::ApplyScrollBars(const TGridLayout& layout)
+{
+    // Their signals still run, so that the scroll area shows or hides them, but neither
+    // scrollContentsBy nor resizeEvent may act on them while they are half-set.
+    const bool wasUpdating = d->UpdatingScrollBars;
+    d->UpdatingScrollBars = true;
+    const int records = layout.Input().RecordCount;
+    const int fullRows = std::max(1, layout.FullRowCount());
     QScrollBar* vertical = verticalScrollBar();
-    QScrollBar* horizontal = horizontalScrollBar();
-    const QSignalBlocker blockVertical(vertical);
-    const QSignalBlocker blockHorizontal(horizontal);
     vertical->setRange(0, std::max(0, records - fullRows));
     vertical->setPageStep(fullRows);
     vertical->setSingleStep(1);
     vertical->setValue(d->TopRow - 1);
+    QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, layout.MaxHorizontalScroll());
     horizontal->setPageStep(1);
     horizontal->setSingleStep(1);
     horizontal->setValue(layout.HorizontalScroll());
-    viewport()->update();
+    d->UpdatingScrollBars = wasUpdating;
 }
 
 void TDBGridEh::resizeEvent(QResizeEvent* event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    RecordChanged();
+    if (!d->UpdatingScrollBars)
+        RecordChanged();
 }
 
 void TDBGridEh::scrollContentsBy(int, int)
 {
+    if (d->UpdatingScrollBars)
+        return;
     const TGridLayout layout = Layout();
     const int records = layout.Input().RecordCount;
     d->TopRow = std::clamp(verticalScrollBar()->value() + 1, 1, std::max(1, records));

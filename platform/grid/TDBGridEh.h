@@ -207,6 +207,9 @@ private:
     void DataSetChanged();
     void RecordChanged();
     void LayoutChanged();
+    void UpdateView(bool keepCurrentVisible);
+    void ClampPositions(bool keepCurrentVisible);
+    void ApplyScrollBars(const TGridLayout& layout);
 
     void PaintGrid(QPainter& painter);
     void PaintTitleRow(QPainter& painter, const TGridLayout& layout);

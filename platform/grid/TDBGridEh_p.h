@@ -40,6 +40,7 @@ struct TDBGridEhPrivate {
     QPointer<TColumnEh> Focused;   // the focused column
     int LeftColumn = 0;            // column index of the first scrolled column shown
     int TopRow = 1;                // record number of the first data row
+    bool UpdatingScrollBars = false;
 
     QPainter* Canvas = nullptr;    // set while a cell event runs
     qint64 PaintedRecords = 0;

@@ -19,14 +19,13 @@ const char* const linkName = "vq_action_link";
 const char* const choiceConnected = "vq_action_link_connected";
 
 // Connects the control's click to its linked action once, however often it is relinked.
-template <typename Signal>
-void ConnectChoiceOnce(QObject* control, Signal signal)
+template <typename Control, typename Signal>
+void ConnectChoiceOnce(Control* control, Signal signal)
 {
     if (control->property(choiceConnected).toBool())
         return;
     control->setProperty(choiceConnected, true);
-    QObject::connect(static_cast<typename QtPrivate::FunctionPointer<Signal>::Object*>(control), signal,
-        control, [control] { ExecuteLinked(control); });
+    QObject::connect(control, signal, control, [control] { ExecuteLinked(control); });
 }
 
 // The visibility of a button is its own flag (a child of a hidden form is still "shown"),
@@ -158,32 +157,35 @@ void ActionLink::ApplyAll()
 {
     if (!FAction)
         return;
-    FClient->ApplyCaption(FAction->Caption());
-    FClient->ApplyHint(FAction->Hint());
-    FClient->ApplyImageIndex(FAction->ImageIndex());
-    FClient->ApplyShortCut(FAction->ShortCut());
-    FClient->ApplyChecked(FAction->Checked());
+    ApplyTexts();
     FClient->ApplyEnabled(FAction->Enabled());
     FClient->ApplyVisible(FAction->Visible());
-    FSeenEnabled = FAction->Enabled();
-    FSeenVisible = FAction->Visible();
+    FAppliedEnabled = FAction->Enabled();
+    FAppliedVisible = FAction->Visible();
 }
 
 void ActionLink::Follow()
 {
     if (!FAction)
         return;
+    ApplyTexts();
+    if (FClient->Enabled() == FAppliedEnabled) {
+        FClient->ApplyEnabled(FAction->Enabled());
+        FAppliedEnabled = FAction->Enabled();
+    }
+    if (FClient->Visible() == FAppliedVisible) {
+        FClient->ApplyVisible(FAction->Visible());
+        FAppliedVisible = FAction->Visible();
+    }
+}
+
+void ActionLink::ApplyTexts()
+{
     FClient->ApplyCaption(FAction->Caption());
     FClient->ApplyHint(FAction->Hint());
     FClient->ApplyImageIndex(FAction->ImageIndex());
     FClient->ApplyShortCut(FAction->ShortCut());
     FClient->ApplyChecked(FAction->Checked());
-    if (FAction->Enabled() != FSeenEnabled && FClient->Enabled() == FSeenEnabled)
-        FClient->ApplyEnabled(FAction->Enabled());
-    if (FAction->Visible() != FSeenVisible && FClient->Visible() == FSeenVisible)
-        FClient->ApplyVisible(FAction->Visible());
-    FSeenEnabled = FAction->Enabled();
-    FSeenVisible = FAction->Visible();
 }
 
 ActionLink* ActionLink::Of(const QObject* control)

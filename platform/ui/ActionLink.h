@@ -3,9 +3,9 @@
 // executes the action under the default error report.
 //
 // On linking, the control takes every property of the action. Later, caption, picture and
-// hint always follow; enabled and visible follow as long as the control's own state still
-// agrees with the action's previous one, so a control that was hidden or disabled on its
-// own keeps that state.
+// hint always follow; enabled and visible follow as long as the control still shows what
+// the link gave it last, so a control hidden, shown, disabled or enabled on its own keeps
+// that state (until it is linked again).
 #pragma once
 
 #include "UiExport.h"

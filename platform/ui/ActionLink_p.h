@@ -25,14 +25,13 @@ public:
 };
 
 // A child of the control; follows the action's changes. Enabled and visible follow only
-// while the control still agrees with what the action showed last.
+// while the control still shows what the link gave it last: a control set on its own keeps
+// its own state until it is linked again.
 class ActionLink : public QObject {
 public:
     ActionLink(QObject* control, TAction* action, std::unique_ptr<ActionClient> client);
 
     TAction* Action() const { return FAction; }
-    // Takes every property of the action again (after the control's pictures changed).
-    void ApplyAll();
 
     // The link of a control, or nullptr.
     static ActionLink* Of(const QObject* control);
@@ -40,10 +39,14 @@ public:
     static ActionLink* Replace(QObject* control, TAction* action, std::unique_ptr<ActionClient> client);
 
 private:
+    // Gives the control every property of the action.
+    void ApplyAll();
+    // What always follows: caption, hint, picture, shortcut, check mark.
+    void ApplyTexts();
     void Follow();
 
     QPointer<TAction> FAction;
     std::unique_ptr<ActionClient> FClient;
-    bool FSeenEnabled = true;
-    bool FSeenVisible = true;
+    bool FAppliedEnabled = true;
+    bool FAppliedVisible = true;
 };

@@ -151,6 +151,28 @@ TEST_F(GridFixture, shouldDrawTheCellsDefaultContentOnRequest)
     EXPECT_EQ(withHandler, withoutHandler);
 }
 
+TEST_F(GridFixture, shouldShowNoRowsOnceItsDataSetOrDataSourceIsGone)
+{
+    auto dataSet = std::make_unique<TADODataSet>();
+    dataSet->SetRecordset(BuildSwitchRows(5));
+    auto source = std::make_unique<TDataSource>();
+    source->SetDataSet(dataSet.get());
+    Grid.SetDataSource(source.get());
+    Grid.resize(300, 200);
+    const qint64 before = Grid.PaintedRecordCount();
+
+    dataSet.reset();
+    Render();
+    EXPECT_EQ(Grid.DataSet(), nullptr);
+    source.reset();
+    Render();
+
+    EXPECT_EQ(Grid.DataSource(), nullptr);
+    EXPECT_EQ(Grid.PaintedRecordCount(), before);
+    QString reason;
+    EXPECT_TRUE(Grid.CheckConsistency(&reason)) << reason.toStdString();
+}
+
 // Renders a grid with Chinese titles and values; writes it as a PNG when VQ_GRID_PNG names a file.
 TEST_F(GridFixture, shouldRenderChineseTitlesAndValues)
 {

@@ -1,5 +1,6 @@
 #include "ListFrameTestSupport.h"
 
+#include "LibProcAddress.h"
 #include "RecordsetBuilder.h"
 #include "TColumnEh.h"
 #include "TDBGridColumnsEh.h"
@@ -15,9 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-namespace {
-
-std::shared_ptr<Recordset> BuildRecordset(const std::vector<TestRow>& rows)
+std::shared_ptr<Recordset> DataSetRowsFor(const std::vector<TestRow>& rows)
 {
     RecordsetBuilder builder;
     builder.AddField("l_id", adInteger);
@@ -30,6 +29,8 @@ std::shared_ptr<Recordset> BuildRecordset(const std::vector<TestRow>& rows)
                            Variant(row.Maker)});
     return builder.Finish();
 }
+
+namespace {
 
 void ShowAmountsFormatted(TDataSet& dataSet)
 {
@@ -62,6 +63,8 @@ CapturedErrors::~CapturedErrors()
 void ListFrameFixture::SetUp()
 {
     BoxesInstalled = std::make_unique<TScopedMessageBoxService>(&Boxes);
+    // No sibling library unless a test offers one.
+    SetLibProcResolver([](const QString&, const QString&) -> QFunctionPointer { return nullptr; });
     Form = std::make_unique<TForm>();
     Form->resize(520, 360);
     auto* layout = new QVBoxLayout(Form.get());
@@ -73,7 +76,7 @@ void ListFrameFixture::SetUp()
     Frame->SetLookField("l_id");
     Frame->SetOnRefresh(TRefreshEvent([this](TDataSet*& D) {
         ++RefreshCount;
-        DataSet.SetRecordset(BuildRecordset(ServerRows));
+        DataSet.SetRecordset(DataSetRowsFor(ServerRows));
         ShowAmountsFormatted(DataSet);
         D = &DataSet;
     }));
@@ -91,6 +94,7 @@ void ListFrameFixture::TearDown()
     Form.reset();
     ProcessEvents();
     BoxesInstalled.reset();
+    SetLibProcResolver({});
 }
 
 void ListFrameFixture::Load(int count)
@@ -214,7 +218,7 @@ void MemoryListFrameFixture::SetUp()
     Memory = std::make_unique<TMemoryDataSet>();
     Frame->SetOnRefresh(TRefreshEvent([this](TDataSet*& D) {
         ++RefreshCount;
-        Memory->SetRows(BuildRecordset(ServerRows));
+        Memory->SetRows(DataSetRowsFor(ServerRows));
         D = Memory.get();
     }));
 }

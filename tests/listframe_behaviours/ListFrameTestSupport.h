@@ -33,6 +33,9 @@ struct TestRow {
 // Rows 1..count: Id = i, Name "名称i", Amount i * 1234.5, Status i % 4, Maker "u(i % 2)".
 std::vector<TestRow> MakeRows(int count);
 
+// The record set of the test lists holding `rows`.
+std::shared_ptr<Recordset> DataSetRowsFor(const std::vector<TestRow>& rows);
+
 // Captures the errors that reach the application's default error report while alive.
 class CapturedErrors {
 public:

@@ -1,6 +1,7 @@
 #include "ListFrameTestSupport.h"
 
 #include "RecordsetBuilder.h"
+#include "TDataSource.h"
 #include "TField.h"
 
 #include <QStringList>

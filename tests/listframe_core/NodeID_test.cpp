@@ -198,12 +198,12 @@ TEST_F(NodeIDFixture, shouldReadTheRowBeingPaintedThroughTheRecordset)
 {
     DataSet.SetRecordset(BuildKeyed(10, 2));
     Bind(&DataSet, QStringLiteral("h"));
-    DataSet.SetSort(QStringLiteral("l_ztbh DESC"));
+    DataSet.SetSort(QStringLiteral("l_ztbh ASC"));   // rows 10, 9, 8, 7, ...
     DataSet.SetRecNo(1);
 
     TActiveRecordScope painting(&DataSet, 4);
 
-    EXPECT_EQ(Frame.GetCurrentNodeID(), Variant(504));
+    EXPECT_EQ(Frame.GetCurrentNodeID(), Variant(507));
 }
 
 TEST_F(NodeIDFixture, shouldRepositionOnAHiddenKey)

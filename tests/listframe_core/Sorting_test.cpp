@@ -59,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(SortingFixture, shouldKeepTheCurrentRecordAcrossATitleClick)
 {
-    DataSet.SetRecNo(3);
+    QTest::mouseClick(Grid()->viewport(), Qt::LeftButton, Qt::NoModifier, CellCenter(3, 3));
+    ASSERT_EQ(CurrentId(), 3);
 
     ClickTitle(1);
 

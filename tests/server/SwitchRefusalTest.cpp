@@ -114,25 +114,25 @@ const RefusalCase Cases[] = {
          t.DayComplete();
          t.Sql("INSERT INTO holdings VALUES (12, 43802, 1, 10)");
      },
-     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "之后（不含当日）", "持仓记录1（最早 2019-12-03）"}},
+     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "之后（不含当日）", "持仓记录 1 条（最早 2019-12-03）"}},
     {"ConfirmWithVouchersAfterTheDay",
      [](SwitchRefusalTest& t) {
          t.DayComplete();
          t.Sql("INSERT INTO vouchers(l_ztbh, d_rq, vc_pzh, l_sh) VALUES (12, 43801, '记-0001', 0)");
      },
-     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "凭证1（最早 2019-12-02）"}},
+     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "凭证 1 张（最早 2019-12-02）"}},
     {"ConfirmWithAConfirmedValuationTableAfterTheDay",
      [](SwitchRefusalTest& t) {
          t.DayComplete();
          t.Sql("INSERT INTO valuation_tables VALUES (12, 43801, 1)");
      },
-     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "已确认估值表1"}},
+     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "已确认估值表 1 张"}},
     {"ConfirmWithAVatLedgerRecordAfterTheDay",
      [](SwitchRefusalTest& t) {
          t.DayComplete();
          t.Sql("INSERT INTO vat_ledger(l_ztbh, d_rq, l_zqid, n_je) VALUES (12, 43801, 1, 5)");
      },
-     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "增值税台账记录1"}},
+     Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"2、", "增值税台账记录 1 条"}},
     {"ConfirmWithAnOldBalanceLeft",
      [](SwitchRefusalTest& t) {
          t.DayComplete();
@@ -146,7 +146,7 @@ const RefusalCase Cases[] = {
      },
      Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"4、", "前一日 2019-11-30", "末级科目", "LC002"}},
     {"ConfirmOnTheRefusalAccountSetBreaksEveryRule", Nothing, Step::Confirm, Set13, Day, Demo::AdminUser, -6,
-     {"1、", "LC102", "\n2、", "持仓记录1", "凭证3", "已确认估值表1", "增值税台账记录1", "\n3、", "1101.05",
+     {"1、", "LC102", "\n2、", "持仓记录 1 条", "凭证 3 张", "已确认估值表 1 张", "增值税台账记录 1 条", "\n3、", "1101.05",
       "6111.05", "\n4、", "LC103"}},
 
     // Undo switch: the state.
@@ -168,7 +168,7 @@ const RefusalCase Cases[] = {
          t.Sql("INSERT INTO vat_ledger(l_ztbh, d_rq, l_zqid, n_je) VALUES (12, 43801, 1, 5)");
          t.Sql("INSERT INTO valuation_tables VALUES (12, 43801, 1)");
      },
-     Step::Undo, Set12, Day, Demo::AdminUser, -6, {"1、", "增值税台账记录1（最早 2019-12-02），已确认估值表1"}},
+     Step::Undo, Set12, Day, Demo::AdminUser, -6, {"1、", "增值税台账记录 1 条（最早 2019-12-02），已确认估值表 1 张"}},
     {"UndoWithNewBalancesAllZero",
      [](SwitchRefusalTest& t) {
          t.Switched();
@@ -176,7 +176,7 @@ const RefusalCase Cases[] = {
      },
      Step::Undo, Set12, Day, Demo::AdminUser, -6, {"2、", "新分类涉及理财产品的1类、4类、6类科目余额为0"}},
     {"UndoOnTheSwitchedAccountSetBreaksBothRules", Nothing, Step::Undo, Set14, Day, Demo::AdminUser, -6,
-     {"1、", "持仓记录1", "\n2、"}},
+     {"1、", "持仓记录 1 条", "\n2、"}},
 };
 
 TEST_P(SwitchRefusalTest, shouldRefuseInTheCheckAndAgainInTheExecution)

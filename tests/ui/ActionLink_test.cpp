@@ -75,7 +75,7 @@ TEST_F(ActionLinkTest, shouldShowNoPictureOnABitmapButtonWithoutImages)
 {
     TAction* confirm = List.AddAction("actQR", "确认切换", 5);
     LinkAction(Bitmap, confirm);
-    EXPECT_EQ(State(Bitmap), "确认切换|确认切换|确认切换|enabled|shown|no picture");
+    EXPECT_EQ(State(Bitmap), "确认切换|||enabled|shown|no picture");
 }
 
 TEST_F(ActionLinkTest, shouldKeepTheStateAControlSetOnItsOwn)

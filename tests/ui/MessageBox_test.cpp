@@ -1,5 +1,6 @@
 #include "MessageBoxService.h"
 #include "ScriptedMessageBoxes.h"
+#include "UiTestSupport.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -11,6 +12,8 @@
 #include <functional>
 
 namespace {
+
+using UiTest::PrintTo;
 
 QString AnswersText(const QList<int>& answers)
 {

@@ -1,9 +1,12 @@
 #include "ShortCut.h"
+#include "UiTestSupport.h"
 
 #include <QKeyEvent>
 #include <gtest/gtest.h>
 
 namespace {
+
+using UiTest::PrintTo;
 
 struct KeyCase {
     const char* Name;

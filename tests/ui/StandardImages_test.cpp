@@ -11,6 +11,8 @@
 
 namespace {
 
+using UiTest::PrintTo;
+
 struct ImageListCase {
     const char* Name;
     std::function<TImageList*(QObject*)> Make;

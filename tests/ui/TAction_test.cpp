@@ -13,6 +13,8 @@
 
 namespace {
 
+using UiTest::PrintTo;
+
 // An action list whose actions write what their handlers did into one line.
 class ActionFixture : public ::testing::Test {
 protected:

@@ -10,6 +10,8 @@
 
 namespace {
 
+using UiTest::PrintTo;
+
 class TApplicationTest : public ::testing::Test {
 protected:
     void SetUp() override { App.SetTitle("Host"); }

@@ -1,4 +1,5 @@
 #include "TEvent.h"
+#include "UiTestSupport.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

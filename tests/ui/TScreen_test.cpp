@@ -2,6 +2,7 @@
 #include "TCursorGuard.h"
 #include "TMouseCaptureGuard.h"
 #include "TScreen.h"
+#include "UiTestSupport.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using UiTest::PrintTo;
 
 TEST(TScreenTest, shouldTakeThePixelsPerInchOfTheScreenUnlessReplaced)
 {

@@ -1,0 +1,190 @@
+// The list frame: a title click that sorts 1,000,000 rows and keeps the current record,
+// against the data layer's bare sort of the same rows; and RefreshList repositioning on a node
+// ID in 1,000,000 rows against 1,000 rows, with the same data set handed back (no reload).
+// Prints "ratio title_sort_vs_dataset_sort VALUE" and "ratio refresh_reposition_1m_vs_1k VALUE".
+#include "Base_ListFrame.h"
+
+#include "RecordsetBuilder.h"
+#include "TADODataSet.h"
+#include "TColumnEh.h"
+#include "TDBGridEh.h"
+#include "TDataSet.h"
+#include "TForm.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QVBoxLayout>
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+constexpr int kLarge = 1'000'000;
+constexpr int kSmall = 1'000;
+
+// Switch-record-like rows: l_id (key), l_ztbh, d_qhrq (dates in a scattered order), VC_MAKER.
+std::shared_ptr<Recordset> BuildRows(int rows)
+{
+    RecordsetBuilder builder;
+    builder.AddField("l_id", adInteger);
+    builder.AddField("l_ztbh", adInteger);
+    builder.AddField("d_qhrq", adDBTimeStamp);
+    builder.AddField("VC_MAKER", adVarWChar);
+    for (int row = 1; row <= rows; ++row) {
+        builder.AppendRow({Variant(row), Variant(row % 50 + 1), Variant::FromDateTime(43800 + (row * 7919) % 3650),
+                           Variant(QStringLiteral("u%1").arg(row % 30))});
+    }
+    return builder.Finish();
+}
+
+const std::shared_ptr<Recordset>& Rows(int count)
+{
+    static std::map<int, std::shared_ptr<Recordset>> built;
+    auto& rows = built[count];
+    if (!rows)
+        rows = BuildRows(count);
+    return rows;
+}
+
+// A shown form with one frame whose OnRefresh hands back `dataSet` as it is.
+struct FrameOnForm {
+    explicit FrameOnForm(TADODataSet* dataSet)
+    {
+        Frame = new TBaseListFrame(&Form);
+        auto* layout = new QVBoxLayout(&Form);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(Frame);
+        for (const char* name : {"l_id", "l_ztbh", "d_qhrq", "VC_MAKER"})
+            Frame->ApplyColumnSpec(Frame->ColumnByFieldName(QString::fromLatin1(name), true), QStringLiteral("width=90"));
+        Frame->SetLookField(QStringLiteral("l_id"));
+        Frame->SetOnRefresh(TRefreshEvent(&Form, [dataSet](TDataSet*& d) { d = dataSet; }));
+        Frame->RefreshList(Variant::Null());
+        Frame->SetSortEnabled(true);
+        Form.resize(500, 400);
+        Form.show();
+        if (!QTest::qWaitForWindowExposed(&Form))
+            std::fprintf(stderr, "the form was not exposed\n");
+    }
+
+    QPoint TitleCenter(int column) const
+    {
+        TDBGridEh* grid = Frame->DBGridEh1;
+        return grid->CellRect(TGridCoord{column + grid->IndicatorOffset(), 0}).center();
+    }
+
+    TForm Form;
+    TBaseListFrame* Frame;
+};
+
+void BM_TitleSort(benchmark::State& state)
+{
+    TADODataSet dataSet;
+    dataSet.SetRecordset(Rows(kLarge));
+    FrameOnForm host(&dataSet);
+    dataSet.SetRecNo(kLarge / 2);
+    dataSet.Locate(QStringLiteral("l_id"), Variant(kLarge / 2));   // builds the key index
+    const int expected = dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger();
+    QWidget* titles = host.Frame->DBGridEh1->viewport();
+    const QPoint title = host.TitleCenter(2);
+    for (auto _ : state)
+        QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, title);
+    if (dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger() != expected)
+        state.SkipWithError("the current record moved");
+}
+
+void BM_DataSetSort(benchmark::State& state)
+{
+    TADODataSet dataSet;
+    dataSet.SetRecordset(Rows(kLarge));
+    bool ascending = true;
+    for (auto _ : state) {
+        dataSet.SetSort(ascending ? QStringLiteral("d_qhrq ASC") : QStringLiteral("d_qhrq DESC"));
+        ascending = !ascending;
+    }
+}
+
+// One RefreshList with a node ID per iteration, the keys spread over the whole list.
+void RefreshReposition(benchmark::State& state, int rows)
+{
+    TADODataSet dataSet;
+    dataSet.SetRecordset(Rows(rows));
+    FrameOnForm host(&dataSet);
+    dataSet.SetSort(QStringLiteral("d_qhrq ASC"));
+    host.Frame->RefreshList(Variant(1));   // builds the key index
+    const int step = rows / 997;
+    int key = 1;
+    for (auto _ : state) {
+        key = (key + step * 31) % rows + 1;
+        host.Frame->RefreshList(Variant(key));
+    }
+    if (dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger() != key)
+        state.SkipWithError("not positioned on the node ID");
+}
+
+void BM_RefreshReposition1M(benchmark::State& state) { RefreshReposition(state, kLarge); }
+void BM_RefreshReposition1K(benchmark::State& state) { RefreshReposition(state, kSmall); }
+
+// Console output as usual, keeping each benchmark's fastest real time per iteration.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
+            const double time = run.GetAdjustedRealTime();
+            const auto known = fastest.find(name);
+            if (known == fastest.end() || time < known->second)
+                fastest[name] = time;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> fastest;
+};
+
+bool PrintRatio(const RecordingReporter& reporter, const char* name, const char* ours, const char* peer)
+{
+    const auto a = reporter.fastest.find(ours);
+    const auto b = reporter.fastest.find(peer);
+    if (a == reporter.fastest.end() || b == reporter.fastest.end() || b->second <= 0)
+        return false;
+    std::printf("ratio %s %.3f\n", name, a->second / b->second);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    Rows(kLarge);
+    Rows(kSmall);
+    // The two sides of each goal take turns, round after round; each side's fastest round counts.
+    for (int round = 0; round < 3; ++round) {
+        benchmark::RegisterBenchmark("BM_TitleSort", BM_TitleSort)->Iterations(4)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_DataSetSort", BM_DataSetSort)->Iterations(4)->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_RefreshReposition1M", BM_RefreshReposition1M)->MinTime(0.2);
+        benchmark::RegisterBenchmark("BM_RefreshReposition1K", BM_RefreshReposition1K)->MinTime(0.2);
+    }
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::fflush(stdout);
+    std::printf("\n");
+    const bool sorted = PrintRatio(reporter, "title_sort_vs_dataset_sort", "BM_TitleSort", "BM_DataSetSort");
+    const bool repositioned =
+        PrintRatio(reporter, "refresh_reposition_1m_vs_1k", "BM_RefreshReposition1M", "BM_RefreshReposition1K");
+    return sorted && repositioned ? 0 : 1;
+}
