@@ -73,16 +73,16 @@ struct GridScreen {
         Grid.SetOptionsEh(dghFixed3D | dghHighlightFocus | dghClearSelection | dghRowHighlight);
         const QStringList flagKeys{"0", "1"};
         const QStringList flagPicks{QStringLiteral("未完成"), QStringLiteral("已完成")};
-        struct Spec {
+        struct ColumnSetup {
             const char* field;
             const char* title;
             int width;
         };
-        const Spec specs[] = {{"l_ztbh", "账套", 200},       {"d_qhrq", "切换日期", 80},
+        const ColumnSetup setups[] = {{"l_ztbh", "账套", 200},       {"d_qhrq", "切换日期", 80},
                               {"l_drzwwc", "当日财务完成", 100}, {"l_lccpqhpzwc", "理财产品切换凭证是否做完", 150},
                               {"l_qhwc", "切换完成", 80},    {"l_cxwc", "撤销完成", 80},
                               {"VC_MAKER", "修改人", 60},    {"d_sjc", "修改时间", 120}};
-        for (const Spec& spec : specs) {
+        for (const ColumnSetup& spec : setups) {
             TColumnEh* column = Grid.Columns()->Add();
             column->SetFieldName(spec.field);
             column->Title()->SetCaption(QString::fromUtf8(spec.title));

@@ -26,36 +26,68 @@ bool IsSearchable(const TColumnEh* Column)
         && Column->FieldName().compare(QLatin1String("L_XGBZ"), Qt::CaseInsensitive) != 0;
 }
 
+// The characters the text of a number can hold, in its plain form (digits, sign, decimal point,
+// exponent, the words of infinities and NaN) and with a display format (also the thousands
+// separator and the format's own characters, its literal texts included).
+QString NumberAlphabet(const QString& DisplayFormat)
+{
+    return QStringLiteral("0123456789+-.,eEinfINFaA") + DisplayFormat;
+}
+
+// Whether Text holds only characters of Alphabet; a text that does not can never occur in a
+// number's text, so that column need not be rendered for this search.
+bool MayOccurIn(const QString& Text, const QString& Alphabet)
+{
+    for (const QChar c : Text)
+        if (!Alphabet.contains(c))
+            return false;
+    return true;
+}
+
 // One column to search, with its field when that field is numeric (also found by its plain
-// value, without display format).
+// value, without display format), and which of its two texts can hold the find text at all.
 struct TSearchColumn {
     const TColumnEh* Column;
     const TField* NumericField;
+    bool SearchDisplay;
+    bool SearchPlain;
 };
 
-std::vector<TSearchColumn> SearchColumns(const TDBGridColumnsEh& Columns, int Scope)
+TSearchColumn MakeSearchColumn(const TColumnEh* Column, const QString& Text)
+{
+    const TField* field = Column->Field();
+    const bool numeric = field && IsNumericFieldType(field->DataType());
+    TSearchColumn c{Column, numeric ? field : nullptr, true, numeric};
+    if (numeric) {
+        c.SearchPlain = MayOccurIn(Text, NumberAlphabet(QString()));
+        // A column with value lists may show words instead of numbers.
+        if (Column->KeyList().isEmpty())
+            c.SearchDisplay = MayOccurIn(Text, NumberAlphabet(field->DisplayFormat()));
+    }
+    return c;
+}
+
+std::vector<TSearchColumn> SearchColumns(const TDBGridColumnsEh& Columns, int Scope, const QString& Text)
 {
     std::vector<TSearchColumn> result;
-    const auto add = [&result](const TColumnEh* column) {
-        const TField* field = column->Field();
-        result.push_back({column, field && IsNumericFieldType(field->DataType()) ? field : nullptr});
-    };
     if (Scope < 0) {
         for (int i = 0; i < Columns.Count(); ++i)
             if (IsSearchable(Columns.Items(i)))
-                add(Columns.Items(i));
+                result.push_back(MakeSearchColumn(Columns.Items(i), Text));
     } else if (const TColumnEh* column = Columns.Items(Scope)) {
-        add(column);
+        result.push_back(MakeSearchColumn(column, Text));
     }
+    // Columns that can never show the text are left out of the walk.
+    std::erase_if(result, [](const TSearchColumn& c) { return !c.SearchDisplay && !c.SearchPlain; });
     return result;
 }
 
 bool RecordMatches(const std::vector<TSearchColumn>& Columns, const QString& Text)
 {
     for (const TSearchColumn& c : Columns) {
-        if (c.Column->DisplayText().contains(Text, Qt::CaseSensitive))
+        if (c.SearchDisplay && c.Column->DisplayText().contains(Text, Qt::CaseSensitive))
             return true;
-        if (c.NumericField && !c.NumericField->IsNull() && c.NumericField->AsString().contains(Text, Qt::CaseSensitive))
+        if (c.SearchPlain && !c.NumericField->IsNull() && c.NumericField->AsString().contains(Text, Qt::CaseSensitive))
             return true;
     }
     return false;
@@ -100,7 +132,9 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     TDataSet* dataSet = dsData->DataSet();
     if (FFindText.isEmpty() || !DataSetHasRecords(dataSet))
         return;
-    const std::vector<TSearchColumn> columns = SearchColumns(*DBGridEh1->Columns(), scope);
+    const std::vector<TSearchColumn> columns = SearchColumns(*DBGridEh1->Columns(), scope, FFindText);
+    if (columns.empty())
+        return;   // no record can match: the walk would end where it started
 
     // The grid repaints once, at the end, showing the record found or the unchanged one.
     const TDisableControlsGuard controls(dataSet);

@@ -18,56 +18,118 @@ QString EntryText(const QString& code, const QString& caption)
 
 }  // namespace
 
-TvqComboBook::TvqComboBook(QWidget* parent)
-    : QWidget(parent), FCombo(new QComboBox(this)), FEditButton(new QToolButton(this))
+class TvqComboBook::Private {
+public:
+    explicit Private(TvqComboBook* owner) : combo(new QComboBox(owner)), editButton(new QToolButton(owner)) {}
+
+    QComboBox* combo;
+    QToolButton* editButton;
+    QString value;
+    QString bookType = QStringLiteral("用户账套");
+    int entryId = 0;
+    bool multiSelect = false;
+    bool showEditButton = true;
+    int itemHeight = 16;
+    bool loaded = false;
+    bool filling = false;   // the list is being changed by the chooser itself, not by the user
+    QStringList codes;
+    QStringList captions;
+    TNotifyEvent onChange;
+};
+
+TvqComboBook::TvqComboBook(QWidget* parent) : QWidget(parent), d(std::make_unique<Private>(this))
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    layout->addWidget(FCombo, 1);
-    layout->addWidget(FEditButton);
-    FCombo->setEditable(false);
-    FEditButton->setText(QStringLiteral("…"));
-    FEditButton->setToolTip(QStringLiteral("刷新账套列表"));
-    setFocusProxy(FCombo);
-    SetItemHeight(FItemHeight);
+    layout->addWidget(d->combo, 1);
+    layout->addWidget(d->editButton);
+    d->combo->setEditable(false);
+    d->editButton->setText(QStringLiteral("…"));
+    d->editButton->setToolTip(QStringLiteral("刷新账套列表"));
+    setFocusProxy(d->combo);
+    SetItemHeight(d->itemHeight);
 
-    connect(FCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (!FFilling)
+    connect(d->combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (!d->filling)
             SafeCall([this, index] { UserChose(index); }, this);
     });
-    connect(FEditButton, &QToolButton::clicked, this, [this] { SafeCall([this] { Reload(); }, this); });
+    connect(d->editButton, &QToolButton::clicked, this, [this] { SafeCall([this] { Reload(); }, this); });
 }
 
-TvqComboBook::~TvqComboBook() = default;
+TvqComboBook::~TvqComboBook()
+{
+    // The list outlives this object's own part while QWidget frees its children.
+    d->combo->disconnect(this);
+}
+
+QString TvqComboBook::Value() const
+{
+    return d->value;
+}
 
 void TvqComboBook::SetValue(const QString& value)
 {
     EnsureLoaded();
     const QString id = value.trimmed();
-    ChangeValue(FCodes.contains(id) ? id : QString());
+    ChangeValue(d->codes.contains(id) ? id : QString());
+}
+
+QString TvqComboBook::BookType() const
+{
+    return d->bookType;
 }
 
 void TvqComboBook::SetBookType(const QString& bookType)
 {
-    if (bookType == FBookType)
+    if (bookType == d->bookType)
         return;
-    FBookType = bookType;
-    FLoaded = false;
+    d->bookType = bookType;
+    d->loaded = false;
     if (ServerConnection())
         Reload();
 }
 
+int TvqComboBook::EntryID() const
+{
+    return d->entryId;
+}
+
+void TvqComboBook::SetEntryID(int entryId)
+{
+    d->entryId = entryId;
+}
+
+bool TvqComboBook::MultiSelect() const
+{
+    return d->multiSelect;
+}
+
+void TvqComboBook::SetMultiSelect(bool multiSelect)
+{
+    d->multiSelect = multiSelect;
+}
+
+bool TvqComboBook::ShowEditButton() const
+{
+    return d->showEditButton;
+}
+
 void TvqComboBook::SetShowEditButton(bool show)
 {
-    FShowEditButton = show;
-    FEditButton->setVisible(show);
+    d->showEditButton = show;
+    d->editButton->setVisible(show);
+}
+
+int TvqComboBook::ItemHeight() const
+{
+    return d->itemHeight;
 }
 
 void TvqComboBook::SetItemHeight(int height)
 {
-    FItemHeight = height;
-    FCombo->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(height));
+    d->itemHeight = height;
+    d->combo->view()->setStyleSheet(QStringLiteral("QAbstractItemView::item { min-height: %1px; }").arg(height));
 }
 
 void TvqComboBook::Reload()
@@ -75,27 +137,51 @@ void TvqComboBook::Reload()
     QStringList codes;
     QStringList captions;
     if (IServerConnection* connection = ServerConnection()) {
-        for (const DictionaryItem& item : connection->Dictionary(FBookType)) {
+        for (const DictionaryItem& item : connection->Dictionary(d->bookType)) {
             codes << item.code;
             captions << item.caption;
         }
     }
-    FCodes = codes;
-    FCaptions = captions;
-    FLoaded = true;
-    FFilling = true;
-    FCombo->clear();
-    for (qsizetype i = 0; i < FCodes.size(); ++i)
-        FCombo->addItem(EntryText(FCodes[i], FCaptions[i]), FCodes[i]);
-    FFilling = false;
-    ChangeValue(FCodes.contains(FValue) ? FValue : QString());
-    ShowChosen();
+    d->codes = codes;
+    d->captions = captions;
+    d->loaded = true;
+    d->filling = true;
+    d->combo->clear();
+    for (qsizetype i = 0; i < codes.size(); ++i)
+        d->combo->addItem(EntryText(codes[i], captions[i]), codes[i]);
+    d->filling = false;
+    ChangeValue(codes.contains(d->value) ? d->value : QString());
+}
+
+QStringList TvqComboBook::Codes() const
+{
+    return d->codes;
+}
+
+QStringList TvqComboBook::Captions() const
+{
+    return d->captions;
 }
 
 int TvqComboBook::GetBookGrant(int accountSetId) const
 {
     IServerConnection* connection = ServerConnection();
     return connection ? connection->BookGrant(accountSetId) : 0;
+}
+
+const TNotifyEvent& TvqComboBook::OnChange() const
+{
+    return d->onChange;
+}
+
+void TvqComboBook::SetOnChange(TNotifyEvent handler)
+{
+    d->onChange = std::move(handler);
+}
+
+QComboBox* TvqComboBook::ComboBox() const
+{
+    return d->combo;
 }
 
 void TvqComboBook::showEvent(QShowEvent* event)
@@ -107,30 +193,30 @@ void TvqComboBook::showEvent(QShowEvent* event)
 
 void TvqComboBook::EnsureLoaded()
 {
-    if (!FLoaded)
+    if (!d->loaded)
         Reload();
 }
 
 void TvqComboBook::ShowChosen()
 {
-    FFilling = true;
-    FCombo->setCurrentIndex(FValue.isEmpty() ? -1 : static_cast<int>(FCodes.indexOf(FValue)));
-    FFilling = false;
+    d->filling = true;
+    d->combo->setCurrentIndex(d->value.isEmpty() ? -1 : static_cast<int>(d->codes.indexOf(d->value)));
+    d->filling = false;
 }
 
 void TvqComboBook::ChangeValue(const QString& value)
 {
-    if (value == FValue) {
+    if (value == d->value) {
         ShowChosen();
         return;
     }
-    FValue = value;
+    d->value = value;
     ShowChosen();
-    FOnChange(this);
-    emit ValueChanged(FValue);
+    d->onChange(this);
+    emit ValueChanged(d->value);
 }
 
 void TvqComboBook::UserChose(int index)
 {
-    ChangeValue(index >= 0 && index < FCodes.size() ? FCodes[index] : QString());
+    ChangeValue(index >= 0 && index < d->codes.size() ? d->codes[index] : QString());
 }

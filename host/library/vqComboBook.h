@@ -8,8 +8,9 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
 class QComboBox;
-class QToolButton;
 
 // In .ui files set the properties with stdset="0" (they have Set... setters).
 class VQ_HOSTLIB_EXPORT TvqComboBook : public QWidget {
@@ -25,31 +26,31 @@ public:
     ~TvqComboBook() override;
 
     // The chosen account set's id as decimal text; empty while none is chosen.
-    QString Value() const { return FValue; }
+    QString Value() const;
     // Chooses the account set with id VALUE among those offered (the list is read first if it
     // was not yet); an id that is not offered, or an empty text, chooses none. Fires OnChange
     // when the value changes.
     void SetValue(const QString& value);
 
     // The dictionary the account sets come from.
-    QString BookType() const { return FBookType; }
+    QString BookType() const;
     // Changing it reads the list again when a server connection is installed.
     void SetBookType(const QString& bookType);
 
     // The host's function entry the chooser serves; kept for the host, not used here.
-    int EntryID() const { return FEntryID; }
-    void SetEntryID(int entryId) { FEntryID = entryId; }
+    int EntryID() const;
+    void SetEntryID(int entryId);
 
     // Kept for the host; this chooser offers one account set at a time.
-    bool MultiSelect() const { return FMultiSelect; }
-    void SetMultiSelect(bool multiSelect) { FMultiSelect = multiSelect; }
+    bool MultiSelect() const;
+    void SetMultiSelect(bool multiSelect);
 
     // Whether the button beside the list is shown; it reads the account sets again.
-    bool ShowEditButton() const { return FShowEditButton; }
+    bool ShowEditButton() const;
     void SetShowEditButton(bool show);
 
     // Height of the entries of the open list, in pixels.
-    int ItemHeight() const { return FItemHeight; }
+    int ItemHeight() const;
     void SetItemHeight(int height);
 
     // Reads the account sets from the server connection; the chosen one stays chosen when it
@@ -58,19 +59,19 @@ public:
     void Reload();
 
     // The ids and names of the offered account sets, in server order.
-    QStringList Codes() const { return FCodes; }
-    QStringList Captions() const { return FCaptions; }
+    QStringList Codes() const;
+    QStringList Captions() const;
 
     // The current user's rights bits for account set ACCOUNTSETID (0 when none, or when no
     // server connection is installed).
     int GetBookGrant(int accountSetId) const;
 
     // Fired after the value changed (by the user or by SetValue), with the chooser as sender.
-    const TNotifyEvent& OnChange() const { return FOnChange; }
-    void SetOnChange(TNotifyEvent handler) { FOnChange = std::move(handler); }
+    const TNotifyEvent& OnChange() const;
+    void SetOnChange(TNotifyEvent handler);
 
     // The list itself (tests drive it like a user).
-    QComboBox* ComboBox() const { return FCombo; }
+    QComboBox* ComboBox() const;
 
 signals:
     void ValueChanged(const QString& value);
@@ -84,17 +85,6 @@ private:
     void ChangeValue(const QString& value);
     void UserChose(int index);
 
-    QComboBox* FCombo;
-    QToolButton* FEditButton;
-    QString FValue;
-    QString FBookType = QStringLiteral("用户账套");
-    int FEntryID = 0;
-    bool FMultiSelect = false;
-    bool FShowEditButton = true;
-    int FItemHeight = 16;
-    bool FLoaded = false;
-    bool FFilling = false;
-    QStringList FCodes;
-    QStringList FCaptions;
-    TNotifyEvent FOnChange;
+    class Private;
+    std::unique_ptr<Private> d;
 };

@@ -40,11 +40,18 @@ SqliteDatabase::SqliteDatabase(const QString& path)
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
-    // Write-ahead logging lets readers go on while one connection writes, and a commit is
-    // one append to the log, so a killed process leaves the last committed state.
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
+    try {
+        // Write-ahead logging lets readers go on while one connection writes, and a commit
+        // is one append to the log, so a killed process leaves the last committed state.
+        Exec("PRAGMA journal_mode=WAL");
+        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA foreign_keys=ON");
+    } catch (...) {
+        // A file that is no database fails here; the destructor will not run.
+        sqlite3_close(FDb);
+        FDb = nullptr;
+        throw;
+    }
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -72,9 +72,9 @@ private:
 
 // Reads `buffer` (modified in place) with the fast scanner; false when the document holds
 // anything the scanner leaves to the full parser (then `result` is untouched).
-bool ScanRecordSetXml(char* buffer, size_t size, RecordSetLoadResult& result);
+VQ_DATA_EXPORT bool ScanRecordSetXml(char* buffer, size_t size, RecordSetLoadResult& result);
 // Reads `buffer` (modified in place) with pugixml; reports every kind of failure.
-RecordSetLoadResult ParseRecordSetXml(char* buffer, size_t size);
+VQ_DATA_EXPORT RecordSetLoadResult ParseRecordSetXml(char* buffer, size_t size);
 
 // True when `element` is the rowset's data element.
 bool IsRowsetData(const XmlElement& element);

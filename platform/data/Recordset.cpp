@@ -261,7 +261,16 @@ int Recordset::FirstPositionInChain(const KeyIndex& index, int32_t row) const
 
 int Recordset::FindFirst(int column, const Variant& key, bool caseInsensitive, bool partialKey) const
 {
-    if (column < 0 || column >= FieldCount()) throw EDatabaseError(kItemNotFound);
+    // The look-up of a node ID by its integer key field, again and again: keep it short.
+    const KeyIndex* last = FLastIndex;
+    if (last && last->integerTable && last->columns[0] == column && key.Type() == VarType::Integer) {
+        const int64_t value = key.AsIntegerUnchecked();
+        if (value < INT32_MIN || value > INT32_MAX) return 0;
+        const int32_t first = last->FirstRowOf(static_cast<int32_t>(value));
+        if (first < 0) return 0;
+        return FView ? FirstPositionInChain(*last, first) : first + 1;
+    }
+    if (column < 0 || column >= FStore->ColumnCount()) throw EDatabaseError(kItemNotFound);
     const ColumnData& data = FStore->columns[static_cast<size_t>(column)];
     if (data.storage != Storage::Int32) return FindFirst(std::vector<int>{column}, std::vector<Variant>{key}, caseInsensitive, partialKey);
     int64_t value = 0;

@@ -135,7 +135,10 @@ public:
     bool CheckConsistency(QString* reason = nullptr) const;
 
 private:
+    friend class TDataSet;
     struct View;
+    // Moves to a valid 1-based position without telling the listener (its own move).
+    void MoveQuietly(int position) { FPosition = position - 1; }
     void Rebuild(const Variant& filter, const QString& sort);
     void Notify(RecordsetChange change) const;
     const std::vector<int32_t>* InversePositions() const;

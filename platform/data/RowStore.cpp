@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 #include <climits>
 #include <charconv>
 #include <cmath>
@@ -105,6 +109,25 @@ std::optional<double> RealOf(const Variant& key, bool dateTimeColumn)
 }
 
 }  // namespace
+
+void* AllocateLookupTable(size_t bytes)
+{
+    constexpr size_t kHugePage = size_t{2} << 20;
+#ifdef __linux__
+    if (bytes >= kHugePage) {
+        const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+        if (void* p = std::aligned_alloc(kHugePage, rounded)) {
+            madvise(p, rounded, MADV_HUGEPAGE);
+            return p;
+        }
+        throw std::bad_alloc();
+    }
+#endif
+    if (void* p = std::malloc(std::max<size_t>(bytes, 1))) return p;
+    throw std::bad_alloc();
+}
+
+void FreeLookupTable(void* p, size_t) { std::free(p); }
 
 Storage StorageOf(DataTypeEnum type)
 {

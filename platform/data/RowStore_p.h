@@ -81,22 +81,43 @@ public:
     size_t Bytes() const;
 };
 
+// Allocates large look-up tables on huge pages where the system offers them: random probes into
+// a table of many megabytes would otherwise miss the address translation cache as well.
+template <typename T>
+struct LookupTableAllocator {
+    using value_type = T;
+    LookupTableAllocator() = default;
+    template <typename U>
+    LookupTableAllocator(const LookupTableAllocator<U>&) {}
+    T* allocate(size_t n);
+    void deallocate(T* p, size_t n);
+    friend bool operator==(const LookupTableAllocator&, const LookupTableAllocator&) { return true; }
+};
+void* AllocateLookupTable(size_t bytes);
+void FreeLookupTable(void* p, size_t bytes);
+template <typename T>
+T* LookupTableAllocator<T>::allocate(size_t n) { return static_cast<T*>(AllocateLookupTable(n * sizeof(T))); }
+template <typename T>
+void LookupTableAllocator<T>::deallocate(T* p, size_t n) { FreeLookupTable(p, n * sizeof(T)); }
+template <typename T>
+using LookupVector = std::vector<T, LookupTableAllocator<T>>;
+
 // A hash index over some columns of a store: rows with equal keys chained in row order.
 struct KeyIndex {
     std::vector<int> columns;
     bool caseInsensitive = false;
     uint64_t mask = 0;
-    std::vector<int32_t> buckets;   // first row of each bucket, -1 when empty
-    std::vector<int32_t> next;      // next row in the same bucket, -1 at the end
+    LookupVector<int32_t> buckets;   // first row of each bucket, -1 when empty
+    LookupVector<int32_t> next;      // next row in the same bucket, -1 at the end
 
     // One 32-bit integer column: an open-addressing table of its distinct values instead.
     bool integerTable = false;
-    std::vector<uint64_t> valueSlots;    // value << 32 | (first row + 1); 0 = empty
-    std::vector<int32_t> nextSame;  // next row with the same value (or also Null), -1 at the end
+    LookupVector<uint64_t> valueSlots;    // value << 32 | (first row + 1); 0 = empty
+    LookupVector<int32_t> nextSame;  // next row with the same value (or also Null), -1 at the end
     int32_t firstNull = -1;
     // Values spread over a range not much wider than the row count (record ids) are looked up
     // directly: first row of value `denseLow + i` at dense[i].
-    std::vector<int32_t> dense;
+    LookupVector<int32_t> dense;
     int64_t denseLow = 0;
 
     // First row (in row order) whose value is `value`, -1 when none.

@@ -98,7 +98,6 @@ void TDataSet::DestroyFields() { FFields.clear(); }
 
 void TDataSet::OnCursorChange(int change)
 {
-    if (FMovingCursor) return;
     if (change == static_cast<int>(RecordsetChange::View)) {
         FActiveOverride = -1;
         FBof = true;
@@ -140,17 +139,11 @@ int TDataSet::RecNo() const
 
 void TDataSet::MoveToPosition(int position)
 {
-    const int before = CurrentPosition();
-    const bool offRow = FCursor->Bof() || FCursor->Eof();
-    FMovingCursor = true;
-    try {
-        FCursor->SetAbsolutePosition(position + 1);
-    } catch (...) {
-        FMovingCursor = false;
-        throw;
-    }
-    FMovingCursor = false;
-    if (before != position || offRow) NotifyRecordChanged();
+    if (position < 0 || position >= FCursor->RecordCount())
+        throw EDatabaseError(QStringLiteral("Record %1 is out of range").arg(position + 1));
+    const int before = FCursor->AbsolutePosition();   // adPosBOF/adPosEOF when off the rows
+    FCursor->MoveQuietly(position + 1);
+    if (before != position + 1 && !FDataSources.empty()) NotifyRecordChanged();
 }
 
 void TDataSet::SetRecNo(int recNo)
@@ -227,7 +220,8 @@ std::vector<Variant> TDataSet::SplitKeyValues(const Variant& keyValues, size_t c
 int TDataSet::FindPosition(const QString& keyFields, const Variant& keyValues, TLocateOptions options)
 {
     if (!FCursor) throw EDatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
-    if (FLocateColumns.empty() || keyFields != FLocateFields) {
+    const bool sameText = keyFields.constData() == FLocateFields.constData() && keyFields.size() == FLocateFields.size();
+    if (FLocateColumns.empty() || (!sameText && keyFields != FLocateFields)) {
         FLocateColumns = ResolveColumns(keyFields);
         FLocateFields = keyFields;
     }
@@ -337,7 +331,7 @@ void TDataSet::RemoveDataSource(TDataSource* source)
 
 void TDataSet::NotifyDataSetChanged()
 {
-    if (ControlsDisabled()) return;
+    if (ControlsDisabled() || FDataSources.empty()) return;
     const std::vector<TDataSource*> sources = FDataSources;   // a slot may rebind a source
     for (TDataSource* source : sources) {
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end()) emit source->DataSetChanged();
@@ -346,7 +340,7 @@ void TDataSet::NotifyDataSetChanged()
 
 void TDataSet::NotifyRecordChanged()
 {
-    if (ControlsDisabled()) return;
+    if (ControlsDisabled() || FDataSources.empty()) return;
     const std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* source : sources) {
         if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end()) emit source->RecordChanged();

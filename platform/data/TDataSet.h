@@ -133,7 +133,6 @@ private:
     int FActiveOverride = -1;
     bool FEof = true;
     bool FBof = true;
-    bool FMovingCursor = false;
     QString FLocateFields;                // the key-field text Locate last resolved
     std::vector<int> FLocateColumns;
 };

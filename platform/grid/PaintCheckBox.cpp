@@ -51,7 +51,7 @@ void PaintTick(QPainter* painter, const QRectF& inner, bool enabled)
     tick.lineTo(inner.left() + inner.width() * 0.40, inner.top() + inner.height() * 0.80);
     tick.lineTo(inner.left() + inner.width() * 0.90, inner.top() + inner.height() * 0.18);
     QPen pen(enabled ? QColor(0, 0, 0) : QColor(128, 128, 128));
-    pen.setWidthF(qMax(1.5, inner.width() / 5.0));
+    pen.setWidthF(qMax(1.5, inner.width() / 4.0));
     pen.setCapStyle(Qt::SquareCap);
     pen.setJoinStyle(Qt::MiterJoin);
     painter->setPen(pen);
@@ -81,7 +81,7 @@ void PaintCheckBox(QPainter* painter, const QRect& box, bool checked, bool enabl
     else
         PaintSunkenFrame(painter, box, enabled);
     if (checked) {
-        const int inset = flat ? 2 : 3;
+        const int inset = 2;
         const QRectF inner = QRectF(box).adjusted(inset, inset, -inset, -inset);
         if (inner.width() > 1 && inner.height() > 1)
             PaintTick(painter, inner, enabled);

@@ -59,7 +59,9 @@ private:
 //
 // Client coordinates (MouseCoord, CellRect, the X and Y of OnMouseDown) are those of
 // viewport(), where the cells are painted. Every event handler runs under the application's
-// SafeCall, so no exception leaves the grid into Qt's event loop.
+// SafeCall, so no exception leaves the grid into Qt's event loop; a cell event that raises
+// while painting ends the painting of the rows and is reported once, after the paint, until the data, the columns
+// or the cell events change.
 class VQ_GRID_EXPORT TDBGridEh : public QAbstractScrollArea {
     Q_OBJECT
 public:

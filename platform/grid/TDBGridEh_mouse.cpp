@@ -66,7 +66,7 @@ void TDBGridEh::FlushPendingPress()
 void TDBGridEh::mouseDoubleClickEvent(QMouseEvent* event)
 {
     d->PendingPress.reset();
-    // As the original window library: the double click first, then the press it carries.
+    // A double click reports itself first, then the press it carries, marked ssDouble.
     if (event->button() == Qt::LeftButton) {
         QPointer<TDBGridEh> self(this);
         SafeCall([this] { d->OnDblClick(this); }, this);

@@ -186,7 +186,15 @@ TEST_F(GridFixture, shouldRenderChineseTitlesAndValues)
     Grid.Columns()->Items(3)->SetKeyList({"0", "1"});
     Grid.Columns()->Items(3)->SetPickList({QStringLiteral("未完成"), QStringLiteral("已完成")});
     Grid.Columns()->Items(3)->SetAlignment(taCenter);
-    Grid.SetFrozenCols(1);
+    TColumnEh* select = Grid.Columns()->Insert(0);
+    select->SetFieldName("_Select");
+    select->SetWidth(30);
+    select->SetCheckboxes(true);
+    select->Title()->SetCaption(QStringLiteral("选择"));
+    select->SetOnGetCellParams(TGetColCellParamsEventEh([this](QObject*, bool, TColCellParamsEh& params) {
+        params.CheckState = DataSet.RecNo() % 3 == 0 ? cbChecked : cbUnchecked;
+    }));
+    Grid.SetFrozenCols(2);
     Load(30, QSize(320, 220));
     DataSet.SetRecNo(3);
 
@@ -194,7 +202,8 @@ TEST_F(GridFixture, shouldRenderChineseTitlesAndValues)
 
     // Some dark text pixels in the title of the third column.
     int dark = 0;
-    for (int x = ColumnLeft(2) + 2; x < ColumnLeft(2) + ColumnWidth - 2; ++x) {
+    const int nameLeft = ColumnLeft(2) - ColumnWidth + 30;   // after the 30-pixel selection column
+    for (int x = nameLeft + 2; x < nameLeft + ColumnWidth - 2; ++x) {
         for (int y = 2; y < Grid.TitleRowHeight() - 2; ++y)
             dark += qGray(image.pixel(x, y)) < 100 ? 1 : 0;
     }

@@ -88,9 +88,17 @@ TEST(FindDialog, shouldSizeItsControlsFromTheFontUnitsInTheTabOrderOfTheLayout)
     labels.sort();
     EXPECT_EQ(labels.join(','), QStringLiteral("查找内容@%1,查找范围@%1").arg(hx(8)));
 
-    EXPECT_EQ(edit->nextInFocusChain(), scope);
-    EXPECT_EQ(scope->nextInFocusChain(), find);
-    EXPECT_EQ(find->nextInFocusChain(), cancel);
+    // Tab walks the controls that take the focus by Tab, in this order.
+    const auto nextByTab = [form](QWidget* from) {
+        for (QWidget* w = from->nextInFocusChain(); w != from; w = w->nextInFocusChain())
+            if ((w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && w->isVisibleTo(form) && w->parent() == form)
+                return w;
+        return from;
+    };
+    EXPECT_EQ(nextByTab(edit), scope);
+    EXPECT_EQ(nextByTab(scope), find);
+    EXPECT_EQ(nextByTab(find), cancel);
+    EXPECT_EQ(nextByTab(cancel), edit);
 }
 
 TEST(FindDialog, shouldTrimTheFindTextAndFallBackToTheFirstScope)
@@ -244,7 +252,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SearchCase{"noMatchStays", "nothing", "", 3, 3},
                       SearchCase{"blankTextDoesNothing", "   ", "", 3, 3},
                       SearchCase{"oneColumnOnly", "1", "vc_name", 1, 1},
-                      SearchCase{"allColumnsIncludeTheId", "4", "", 1, 4},
+                      SearchCase{"allColumnsIncludeTheAmount", "2,469", "", 1, 2},
                       SearchCase{"statusWordsAreNotSearched", "新增", "", 2, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 

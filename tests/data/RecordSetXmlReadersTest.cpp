@@ -1,0 +1,91 @@
+// The fast scanner and the full parser of record-set XML read every document alike; the
+// scanner takes the plain documents writers produce and leaves the rest to the parser.
+#include "RecordSetXmlReader_p.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+const std::string kHead =
+    "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+    " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+    "<s:Schema id='RowsetSchema'><s:ElementType name='row'>"
+    "<s:AttributeType name='a'><s:datatype dt:type='int'/></s:AttributeType>"
+    "<s:AttributeType name='t'><s:datatype dt:type='string'/></s:AttributeType>"
+    "</s:ElementType></s:Schema>";
+
+std::string WithRows(const std::string& rows) { return kHead + "<rs:data>" + rows + "</rs:data></xml>"; }
+
+struct ReaderCase {
+    const char* name;
+    std::string text;
+    bool scanned;   // the fast scanner reads it itself
+};
+
+class Readers : public ::testing::TestWithParam<ReaderCase> {};
+
+QString Render(const RecordSetLoadResult& r)
+{
+    QString out = QStringLiteral("%1@%2:%3").arg(static_cast<int>(r.status)).arg(r.offset).arg(r.description);
+    if (r.recordset) {
+        for (int p = 1; p <= r.recordset->RecordCount(); ++p) {
+            out += u'\n';
+            for (int c = 0; c < r.recordset->FieldCount(); ++c) {
+                const Variant v = r.recordset->ValueAt(c, p);
+                out += (v.IsNull() ? QStringLiteral("<null>") : v.ToString()) + u'|';
+            }
+        }
+    }
+    return out;
+}
+
+TEST_P(Readers, shouldAgree)
+{
+    const ReaderCase& c = GetParam();
+    std::string forScanner = c.text;
+    RecordSetLoadResult scanned;
+    EXPECT_EQ(ScanRecordSetXml(forScanner.data(), forScanner.size(), scanned), c.scanned);
+    std::string forParser = c.text;
+    const RecordSetLoadResult parsed = ParseRecordSetXml(forParser.data(), forParser.size());
+    const RecordSetLoadResult read = ReadRecordSetXml(std::string_view(c.text));
+    EXPECT_EQ(Render(read), Render(parsed));
+    if (c.scanned) {
+        EXPECT_EQ(Render(scanned), Render(parsed));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, Readers,
+    ::testing::Values(
+        ReaderCase{"Plain", WithRows("<z:row a='1' t='x'/><z:row a='2'/>"), true},
+        ReaderCase{"DeclarationCommentsAndBlanks",
+                   "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<!-- saved -->\n" +
+                       WithRows("\n\t<z:row a='1'/>\n<!-- between -->\n\t<z:row a=\"2\" t=\"q\"/>\n") + "\n<!-- end -->\n",
+                   true},
+        ReaderCase{"RowWithEndTag", WithRows("<z:row a='1'></z:row><z:row a='2' >  </z:row>"), true},
+        ReaderCase{"ReferencesAndLineBreaks", WithRows("<z:row t='&lt;&amp;&#x4E2D;&#25991;&quot;\r\n\tx'/>"), true},
+        ReaderCase{"OtherPrefixes",
+                   "<xml xmlns:q='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:d='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                   " xmlns:r='urn:schemas-microsoft-com:rowset' xmlns:w='#RowsetSchema'><q:Schema id='RowsetSchema'>"
+                   "<q:ElementType name='row'><q:AttributeType name='a'><q:datatype d:type='int'/></q:AttributeType>"
+                   "</q:ElementType></q:Schema><r:data><w:row a='5'/></r:data></xml>",
+                   true},
+        ReaderCase{"DocumentType", "<!DOCTYPE xml>" + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"TextBetweenRows", WithRows("<z:row a='1'/>text<z:row a='2'/>"), false},
+        ReaderCase{"CDataInData", WithRows("<![CDATA[x]]><z:row a='1'/>"), false},
+        ReaderCase{"ProcessingInstruction", WithRows("<?pi x?><z:row a='1'/>"), false},
+        ReaderCase{"UnknownEntity", WithRows("<z:row t='&nbsp;'/>"), false},
+        ReaderCase{"LessThanInValue", WithRows("<z:row t='a<b'/>"), false},
+        ReaderCase{"RowWithChild", WithRows("<z:row a='1'><z:row a='2'/></z:row>"), false},
+        ReaderCase{"Truncated", WithRows("<z:row a='1'/>").substr(0, kHead.size() + 20), false},
+        ReaderCase{"MismatchedEndTag", kHead + "<rs:data><z:row a='1'/></rs:dat></xml>", false},
+        ReaderCase{"BadValue", WithRows("<z:row a='1'/><z:row a='x'/>"), false},
+        ReaderCase{"UnknownAttribute", WithRows("<z:row b='1'/>"), false},
+        ReaderCase{"AttributesNotSeparated", WithRows("<z:row a='1't='x'/>"), false},
+        ReaderCase{"DataBeforeSchema",
+                   "<xml xmlns:rs='urn:schemas-microsoft-com:rowset'><rs:data/></xml>", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
