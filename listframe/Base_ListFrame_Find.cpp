@@ -14,6 +14,8 @@
 #include "TDataSource.h"
 #include "TField.h"
 
+#include <QHash>
+#include <QSet>
 #include <memory>
 #include <vector>
 
@@ -34,9 +36,8 @@ QString NumberAlphabet(const QString& DisplayFormat)
     return QStringLiteral("0123456789+-.,eEinfINFaA") + DisplayFormat;
 }
 
-// Whether Text holds only characters of Alphabet; a text that does not can never occur in a
-// number's text, so that column need not be rendered for this search.
-bool MayOccurIn(const QString& Text, const QString& Alphabet)
+// Whether Text holds only characters of Alphabet.
+bool OnlyCharactersOf(const QString& Text, const QString& Alphabet)
 {
     for (const QChar c : Text)
         if (!Alphabet.contains(c))
@@ -44,52 +45,94 @@ bool MayOccurIn(const QString& Text, const QString& Alphabet)
     return true;
 }
 
-// One column to search, with its field when that field is numeric (also found by its plain
-// value, without display format), and which of its two texts can hold the find text at all.
-struct TSearchColumn {
-    const TColumnEh* Column;
-    const TField* NumericField;
-    bool SearchDisplay;
-    bool SearchPlain;
+// How one column is searched for one find text, worked out once per press: its field, whether
+// the field is numeric (then also found by its plain value), and which texts can hold the find
+// text at all. A number's text holds only the characters of NumberAlphabet, so a find text
+// with any other character skips the rendering of numbers.
+class TColumnSearch {
+public:
+    TColumnSearch(const TColumnEh& Column, const QString& Text) : FField(Column.Field()), FText(Text)
+    {
+        if (!FField)
+            return;   // the column shows nothing
+        const bool numeric = IsNumericFieldType(FField->DataType());
+        const bool valueLists = !Column.KeyList().isEmpty();
+        FSearchDisplay = !numeric || valueLists || OnlyCharactersOf(Text, NumberAlphabet(FField->DisplayFormat()));
+        FSearchPlain = numeric && OnlyCharactersOf(Text, NumberAlphabet(QString()));
+        if (FSearchDisplay && valueLists)
+            PrepareValueLists(Column);
+    }
+
+    // Whether some record could match in this column.
+    bool CanMatch() const { return FSearchDisplay || FSearchPlain; }
+
+    // Whether the active record's text in this column holds the find text: the text the column
+    // shows (its value list's word for a listed value, else the field's display text), then,
+    // for a numeric field that is not null, the field's plain value.
+    bool Matches() const
+    {
+        if (FSearchDisplay && DisplayMatches())
+            return true;
+        return FSearchPlain && !FField->IsNull() && FField->AsString().contains(FText, Qt::CaseSensitive);
+    }
+
+private:
+    // For each listed value (the first entry of a key wins, as the column shows it), whether its
+    // word holds the find text.
+    void PrepareValueLists(const TColumnEh& Column)
+    {
+        const QStringList& keys = Column.KeyList();
+        const QStringList& picks = Column.PickList();
+        QSet<QString> seen;
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            if (seen.contains(keys[i]))
+                continue;
+            seen.insert(keys[i]);
+            if (i < picks.size())
+                FWordMatches.insert(keys[i], picks[i].contains(FText, Qt::CaseSensitive));
+        }
+    }
+
+    bool DisplayMatches() const
+    {
+        if (!FWordMatches.isEmpty() && !FField->IsNull()) {
+            const auto word = FWordMatches.constFind(FField->AsString());
+            if (word != FWordMatches.cend())
+                return *word;
+        }
+        return FField->DisplayText().contains(FText, Qt::CaseSensitive);
+    }
+
+    const TField* FField;
+    QString FText;
+    bool FSearchDisplay = false;
+    bool FSearchPlain = false;
+    QHash<QString, bool> FWordMatches;
 };
 
-TSearchColumn MakeSearchColumn(const TColumnEh* Column, const QString& Text)
+std::vector<TColumnSearch> SearchColumns(const TDBGridColumnsEh& Columns, int Scope, const QString& Text)
 {
-    const TField* field = Column->Field();
-    const bool numeric = field && IsNumericFieldType(field->DataType());
-    TSearchColumn c{Column, numeric ? field : nullptr, true, numeric};
-    if (numeric) {
-        c.SearchPlain = MayOccurIn(Text, NumberAlphabet(QString()));
-        // A column with value lists may show words instead of numbers.
-        if (Column->KeyList().isEmpty())
-            c.SearchDisplay = MayOccurIn(Text, NumberAlphabet(field->DisplayFormat()));
-    }
-    return c;
-}
-
-std::vector<TSearchColumn> SearchColumns(const TDBGridColumnsEh& Columns, int Scope, const QString& Text)
-{
-    std::vector<TSearchColumn> result;
+    std::vector<TColumnSearch> result;
+    const auto add = [&](const TColumnEh* column) {
+        TColumnSearch search(*column, Text);
+        if (search.CanMatch())
+            result.push_back(std::move(search));
+    };
     if (Scope < 0) {
         for (int i = 0; i < Columns.Count(); ++i)
             if (IsSearchable(Columns.Items(i)))
-                result.push_back(MakeSearchColumn(Columns.Items(i), Text));
+                add(Columns.Items(i));
     } else if (const TColumnEh* column = Columns.Items(Scope)) {
-        result.push_back(MakeSearchColumn(column, Text));
+        add(column);
     }
-    // Columns that can never show the text are left out of the walk.
-    std::erase_if(result, [](const TSearchColumn& c) { return !c.SearchDisplay && !c.SearchPlain; });
     return result;
 }
 
-bool RecordMatches(const std::vector<TSearchColumn>& Columns, const QString& Text)
+bool RecordMatches(const std::vector<TColumnSearch>& Columns)
 {
-    for (const TSearchColumn& c : Columns) {
-        if (c.SearchDisplay && c.Column->DisplayText().contains(Text, Qt::CaseSensitive))
+    for (const TColumnSearch& column : Columns)
+        if (column.Matches())
             return true;
-        if (c.SearchPlain && !c.NumericField->IsNull() && c.NumericField->AsString().contains(Text, Qt::CaseSensitive))
-            return true;
-    }
     return false;
 }
 
@@ -132,7 +175,7 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     TDataSet* dataSet = dsData->DataSet();
     if (FFindText.isEmpty() || !DataSetHasRecords(dataSet))
         return;
-    const std::vector<TSearchColumn> columns = SearchColumns(*DBGridEh1->Columns(), scope, FFindText);
+    const std::vector<TColumnSearch> columns = SearchColumns(*DBGridEh1->Columns(), scope, FFindText);
     if (columns.empty())
         return;   // no record can match: the walk would end where it started
 
@@ -143,7 +186,7 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     int i = start + 1 > count ? 1 : start + 1;
     while (i != start) {
         dataSet->SetRecNo(i);
-        if (RecordMatches(columns, FFindText))
+        if (RecordMatches(columns))
             return;
         i = i + 1 > count ? 1 : i + 1;
     }

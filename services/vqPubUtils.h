@@ -1,5 +1,6 @@
 #pragma once
-// The module's host services: dictionary lists, the account date and the database date.
+// The module's host services: dictionary lists, the account date and the database date, and
+// account system parameters with their deciphering.
 #include "vqServicesGlobal.h"
 
 #include <QString>
@@ -24,3 +25,22 @@ VQ_SERVICES_EXPORT double CurrentAccountDate();
 // The server's current date and time through the sibling library, or the local date and time
 // when it does not offer one.
 VQ_SERVICES_EXPORT double DatabaseDate();
+
+// ---- Account system parameters ---------------------------------------------------------
+
+// Reads system parameter NAME (sent with a to z in capitals) of account set ACCOUNTSETID
+// from the server into VALUE: the first field of the answer's first record, or DEFAULTVALUE
+// when the request fails or answers no record; deciphered when the server lists the parameter
+// as encrypted. Answers the business method's code; on a negative code the server's message,
+// if any, has been shown.
+VQ_SERVICES_EXPORT int GetAccountSysParam(int accountSetId, const QString& name, const QString& defaultValue,
+                                          QString& value);
+// The same, answering only the value.
+VQ_SERVICES_EXPORT QString AccountSysParam(int accountSetId, const QString& name, const QString& defaultValue);
+// Makes sure the process-wide table of encrypted parameters is loaded; False only for the
+// name "QYGMSF" (exactly so written), which is never looked up in the table.
+VQ_SERVICES_EXPORT bool LoadEncryptedParams(const QString& name);
+// Deciphers TEXT with the key of encryption mode MODE into VALUE: 1 keys with the current
+// user's id, 2 with the installation's key setting, any other mode gives TEXT as it is (True).
+// On False VALUE is TEXT unchanged.
+VQ_SERVICES_EXPORT bool DecryptParamValue(const QString& text, quint8 mode, QString& value);

@@ -6,6 +6,7 @@
 #include "RecordsetBuilder.h"
 
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace vqserver {
@@ -28,22 +29,21 @@ void DeclareColumns(RecordsetBuilder& builder)
     builder.AddField(QStringLiteral("d_sjc"), adDate);
 }
 
-// The makers are a handful of user ids, so their texts are made once and shared.
+// The makers are a handful of user ids, so each text is made once and shared.
 class MakerTexts {
 public:
     const QString& Text(const char* utf8, int length)
     {
         const QByteArrayView bytes(utf8, length);
-        if (bytes != FLastBytes) {
-            FLastBytes = QByteArray(utf8, length);
-            FLastText = QString::fromUtf8(bytes);
-        }
-        return FLastText;
+        for (const auto& [known, text] : FTexts)
+            if (bytes == known)
+                return text;
+        FTexts.emplace_back(QByteArray(utf8, length), QString::fromUtf8(bytes));
+        return FTexts.back().second;
     }
 
 private:
-    QByteArray FLastBytes{"\x01"};
-    QString FLastText;
+    std::vector<std::pair<QByteArray, QString>> FTexts;
 };
 
 } // namespace

@@ -43,8 +43,9 @@ SqliteDatabase::SqliteDatabase(const QString& path)
     try {
         // Write-ahead logging lets readers go on while one connection writes, and a commit
         // is one append to the log, so a killed process leaves the last committed state.
+        // FULL syncs the log at every commit: a switch reported as done survives a power cut.
         Exec("PRAGMA journal_mode=WAL");
-        Exec("PRAGMA synchronous=NORMAL");
+        Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
     } catch (...) {
         // A file that is no database fails here; the destructor will not run.

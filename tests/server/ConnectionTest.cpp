@@ -67,6 +67,23 @@ TEST_F(ConnectionTest, shouldAnswerTheGrantBitsOfTheCurrentUser)
     EXPECT_EQ(As(Demo::AdminUser).BookGrant(999), 0);
 }
 
+TEST_F(ConnectionTest, shouldRefuseTheListOfAnAccountSetTheUserCannotSee)
+{
+    const BusinessResult listed = As(Demo::ClerkUser).Call(QStringLiteral("Quorvantelix_list"), ListRequest(14));
+
+    EXPECT_EQ(listed.code, -4);
+    EXPECT_TRUE(listed.message.contains(QStringLiteral("张会计 无权访问账套 14"))) << listed.message.toStdString();
+    EXPECT_TRUE(listed.data.isEmpty());
+}
+
+TEST_F(ConnectionTest, shouldRefuseTheParameterOfAnAccountSetTheUserCannotSee)
+{
+    const BusinessResult answer =
+        As(Demo::ClerkUser).Call(QStringLiteral("Get_Account_SysParam"), ParamRequest(14, QStringLiteral("LCCP_ZGXGFLHSQHRQ")));
+
+    EXPECT_EQ(answer.code, -4);
+}
+
 TEST_F(ConnectionTest, shouldAnswerTheCurrentUser)
 {
     EXPECT_EQ(As(Demo::ReviewerUser).CurrentUserID(), Demo::ReviewerUser);
