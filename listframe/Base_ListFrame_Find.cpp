@@ -13,10 +13,12 @@
 #include "TDataSet.h"
 #include "TDataSource.h"
 #include "TField.h"
+#include "Recordset.h"
 
 #include <QHash>
 #include <QSet>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -51,7 +53,8 @@ bool OnlyCharactersOf(const QString& Text, const QString& Alphabet)
 // with any other character skips the rendering of numbers.
 class TColumnSearch {
 public:
-    TColumnSearch(const TColumnEh& Column, const QString& Text) : FField(Column.Field()), FText(Text)
+    TColumnSearch(const TColumnEh& Column, const TDataSet& DataSet, const QString& Text)
+        : FField(Column.Field()), FText(Text)
     {
         if (!FField)
             return;   // the column shows nothing
@@ -61,17 +64,23 @@ public:
         FSearchPlain = numeric && OnlyCharactersOf(Text, NumberAlphabet(QString()));
         if (FSearchDisplay && valueLists)
             PrepareValueLists(Column);
+        // A text field shows its value as it is: read it straight from the rows, by position.
+        if (IsTextFieldType(FField->DataType()) && DataSet.Cursor()) {
+            FRowsColumn = DataSet.Cursor()->FindColumn(FField->FieldName());
+            if (FRowsColumn >= 0)
+                FRows = DataSet.Cursor().get();
+        }
     }
 
     // Whether some record could match in this column.
     bool CanMatch() const { return FSearchDisplay || FSearchPlain; }
 
-    // Whether the active record's text in this column holds the find text: the text the column
-    // shows (its value list's word for a listed value, else the field's display text), then,
-    // for a numeric field that is not null, the field's plain value.
-    bool Matches() const
+    // Whether the text of record RecNo (the data set's active record) in this column holds the
+    // find text: the text the column shows (its value list's word for a listed value, else the
+    // field's display text), then, for a numeric field that is not null, its plain value.
+    bool Matches(int RecNo) const
     {
-        if (FSearchDisplay && DisplayMatches())
+        if (FSearchDisplay && DisplayMatches(RecNo))
             return true;
         return FSearchPlain && !FField->IsNull() && FField->AsString().contains(FText, Qt::CaseSensitive);
     }
@@ -93,14 +102,33 @@ private:
         }
     }
 
-    bool DisplayMatches() const
+    bool DisplayMatches(int RecNo) const
     {
-        if (!FWordMatches.isEmpty() && !FField->IsNull()) {
-            const auto word = FWordMatches.constFind(FField->AsString());
-            if (word != FWordMatches.cend())
-                return *word;
+        if (FRows) {
+            // A text field shows its value as it is.
+            const Variant value = FRows->ValueAt(FRowsColumn, RecNo);
+            if (value.IsEmptyOrNull())
+                return false;   // an empty cell
+            const QString text = value.Type() == VarType::String ? value.AsStringUnchecked() : value.ToString();
+            return ListedWordMatches(text).value_or(text.contains(FText, Qt::CaseSensitive));
         }
+        if (FField->IsNull())
+            return false;   // an empty cell
+        if (!FWordMatches.isEmpty())
+            if (const std::optional<bool> word = ListedWordMatches(FField->AsString()))
+                return *word;
         return FField->DisplayText().contains(FText, Qt::CaseSensitive);
+    }
+
+    // For a listed value, whether its word holds the find text; nothing for a value not listed.
+    std::optional<bool> ListedWordMatches(const QString& ValueText) const
+    {
+        if (FWordMatches.isEmpty())
+            return std::nullopt;
+        const auto word = FWordMatches.constFind(ValueText);
+        if (word == FWordMatches.cend())
+            return std::nullopt;
+        return *word;
     }
 
     const TField* FField;
@@ -108,13 +136,16 @@ private:
     bool FSearchDisplay = false;
     bool FSearchPlain = false;
     QHash<QString, bool> FWordMatches;
+    const Recordset* FRows = nullptr;
+    int FRowsColumn = -1;
 };
 
-std::vector<TColumnSearch> SearchColumns(const TDBGridColumnsEh& Columns, int Scope, const QString& Text)
+std::vector<TColumnSearch> SearchColumns(const TDBGridColumnsEh& Columns, int Scope, const TDataSet& DataSet,
+                                         const QString& Text)
 {
     std::vector<TColumnSearch> result;
     const auto add = [&](const TColumnEh* column) {
-        TColumnSearch search(*column, Text);
+        TColumnSearch search(*column, DataSet, Text);
         if (search.CanMatch())
             result.push_back(std::move(search));
     };
@@ -128,10 +159,10 @@ std::vector<TColumnSearch> SearchColumns(const TDBGridColumnsEh& Columns, int Sc
     return result;
 }
 
-bool RecordMatches(const std::vector<TColumnSearch>& Columns)
+bool RecordMatches(const std::vector<TColumnSearch>& Columns, int RecNo)
 {
     for (const TColumnSearch& column : Columns)
-        if (column.Matches())
+        if (column.Matches(RecNo))
             return true;
     return false;
 }
@@ -175,7 +206,7 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     TDataSet* dataSet = dsData->DataSet();
     if (FFindText.isEmpty() || !DataSetHasRecords(dataSet))
         return;
-    const std::vector<TColumnSearch> columns = SearchColumns(*DBGridEh1->Columns(), scope, FFindText);
+    const std::vector<TColumnSearch> columns = SearchColumns(*DBGridEh1->Columns(), scope, *dataSet, FFindText);
     if (columns.empty())
         return;   // no record can match: the walk would end where it started
 
@@ -183,14 +214,16 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     const TDisableControlsGuard controls(dataSet);
     const int start = dataSet->RecNo();
     const int count = dataSet->RecordCount();
-    int i = start + 1 > count ? 1 : start + 1;
-    while (i != start) {
-        dataSet->SetRecNo(i);
-        if (RecordMatches(columns))
+    // Each record is examined as the active one and only the record found becomes current:
+    // with the controls disabled nobody sees the records in between, and the current record
+    // stays where it was when nothing matches.
+    for (int i = start % count + 1; i != start; i = i % count + 1) {
+        const TActiveRecordScope examined(dataSet, i);
+        if (RecordMatches(columns, i)) {
+            dataSet->SetRecNo(i);
             return;
-        i = i + 1 > count ? 1 : i + 1;
+        }
     }
-    dataSet->SetRecNo(start);
 }
 
 bool TBaseListFrame::GetFindEnabled() const

@@ -374,7 +374,7 @@ TEST_F(FindFixture, shouldReportAnErrorOfTheSearchAndKeepTheDialogOpen)
         D = &failing;
     }));
     Load(4);
-    failing.FailAt = 3;
+    failing.FailAt = 4;   // the record found
     CapturedErrors errors;
     bool stillOpen = false;
     RunFind([&](TvqFindDialog& dialog) {
