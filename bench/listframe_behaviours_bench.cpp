@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -165,14 +166,19 @@ void BM_ValidateSelection100kOf1M(benchmark::State& state)
     b.Frame.SetMultiSelect(false);
 }
 
+// The peer indexes the keys as plain integers, the cheapest form they have.
 void BM_ValidateSelection100kOf1MPeer(benchmark::State& state)
 {
-    const std::vector<Variant> rows = Keys(1, Million);
-    const std::vector<Variant> selected = Keys(400001, HundredThousand);
+    std::vector<int64_t> rows;
+    for (int i = 1; i <= Million; ++i)
+        rows.push_back(i);
+    std::vector<int64_t> selected;
+    for (int i = 0; i < HundredThousand; ++i)
+        selected.push_back(400001 + i);
     for (auto _ : state) {
-        std::unordered_set<Variant> index(rows.begin(), rows.end());
+        std::unordered_set<int64_t> index(rows.begin(), rows.end());
         int found = 0;
-        for (const Variant& key : selected)
+        for (const int64_t key : selected)
             found += index.count(key) ? 1 : 0;
         benchmark::DoNotOptimize(found);
     }

@@ -167,6 +167,20 @@ bool RecordMatches(const std::vector<TColumnSearch>& Columns, int RecNo)
     return false;
 }
 
+// The first record after Start, wrapping past the end, that matches; Start itself is never
+// examined, and it is the answer when no other record matches. Each record is examined as the
+// data set's active one without becoming current.
+int NextMatch(TDataSet* DataSet, const std::vector<TColumnSearch>& Columns, int Start)
+{
+    const int count = DataSet->RecordCount();
+    for (int i = Start % count + 1; i != Start; i = i % count + 1) {
+        const TActiveRecordScope examined(DataSet, i);
+        if (RecordMatches(Columns, i))
+            return i;
+    }
+    return Start;
+}
+
 } // namespace
 
 void TBaseListFrame::acFindExecute(QObject* Sender)
@@ -213,17 +227,9 @@ void TBaseListFrame::DoFind(QObject* Dialog)
     // The grid repaints once, at the end, showing the record found or the unchanged one.
     const TDisableControlsGuard controls(dataSet);
     const int start = dataSet->RecNo();
-    const int count = dataSet->RecordCount();
-    // Each record is examined as the active one and only the record found becomes current:
-    // with the controls disabled nobody sees the records in between, and the current record
-    // stays where it was when nothing matches.
-    for (int i = start % count + 1; i != start; i = i % count + 1) {
-        const TActiveRecordScope examined(dataSet, i);
-        if (RecordMatches(columns, i)) {
-            dataSet->SetRecNo(i);
-            return;
-        }
-    }
+    const int found = NextMatch(dataSet, columns, start);
+    if (found != start)
+        dataSet->SetRecNo(found);
 }
 
 bool TBaseListFrame::GetFindEnabled() const

@@ -64,9 +64,13 @@ std::optional<double> EncodeOleDate(const DateTimeParts& p)
 std::optional<DateTimeParts> DecodeOleDate(double dayNumber)
 {
     if (!std::isfinite(dayNumber) || std::fabs(dayNumber) > 3.0e6) return std::nullopt;
-    int64_t days = static_cast<int64_t>(std::trunc(dayNumber));
+    // Within the range checked above the conversions are exact: truncation toward zero, and
+    // rounding half up of a non-negative count (as llround, without the library call).
+    int64_t days = static_cast<int64_t>(dayNumber);
     const double fraction = std::fabs(dayNumber - static_cast<double>(days));
-    int64_t ms = std::llround(fraction * static_cast<double>(kMsPerDay));
+    const double exactMs = fraction * static_cast<double>(kMsPerDay);
+    int64_t ms = static_cast<int64_t>(exactMs);
+    if (exactMs - static_cast<double>(ms) >= 0.5) ++ms;
     if (ms >= kMsPerDay) {
         ms -= kMsPerDay;
         ++days;

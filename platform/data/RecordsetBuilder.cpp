@@ -9,6 +9,7 @@
 struct RecordsetBuilder::Impl {
     std::shared_ptr<RowStore> store = std::make_shared<RowStore>();
     std::vector<Variant> pending;   // values of the row between BeginRow and EndRow
+    std::vector<KeyPart> converted; // the row being appended, kept to spare an allocation per row
     bool inRow = false;
 };
 
@@ -63,10 +64,10 @@ void RecordsetBuilder::AppendRow(const std::vector<Variant>& values)
         throw EDatabaseError(QStringLiteral("A row needs %1 values, not %2").arg(store.schema.size()).arg(values.size()));
     if (store.rowCount == std::numeric_limits<int32_t>::max() - 1) throw EDatabaseError(QStringLiteral("Too many rows"));
     // Convert every value first, so that a bad one leaves no half-written row.
-    std::vector<KeyPart> converted;
-    converted.reserve(values.size());
+    std::vector<KeyPart>& converted = d->converted;
+    converted.clear();
+    QString reason;
     for (size_t i = 0; i < values.size(); ++i) {
-        QString reason;
         auto part = ConvertForColumn(store.schema[i], store.columns[i].storage, values[i], reason);
         if (!part) throw EDatabaseError(reason);
         if (part->isNull && !store.schema[i].nullable)

@@ -57,6 +57,15 @@ bool ReadDigits(std::string_view text, size_t at, size_t count, int& value)
     return true;
 }
 
+// Writes `value` (0 <= value < 10^count) as exactly `count` digits, zero-padded.
+void PutDigits(char* at, int count, int value)
+{
+    for (int i = count - 1; i >= 0; --i) {
+        at[i] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+}
+
 std::optional<int64_t> IntegerOf(const Variant& key)
 {
     switch (key.Type()) {
@@ -618,10 +627,26 @@ bool FormatDateTimeText(double dayNumber, std::string& out)
 {
     const auto p = DecodeOleDate(dayNumber);
     if (!p) return false;
-    char buffer[32];
-    int n = std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", p->year, p->month, p->day, p->hour,
-                          p->minute, p->second);
-    if (p->millisecond != 0) n += std::snprintf(buffer + n, sizeof buffer - static_cast<size_t>(n), ".%03d", p->millisecond);
-    out.append(buffer, static_cast<size_t>(n));
+    // Record sets carry a date-time per row and field, so the digits are written directly
+    // rather than through a formatted print.
+    char buffer[23];
+    PutDigits(buffer, 4, p->year);
+    buffer[4] = '-';
+    PutDigits(buffer + 5, 2, p->month);
+    buffer[7] = '-';
+    PutDigits(buffer + 8, 2, p->day);
+    buffer[10] = 'T';
+    PutDigits(buffer + 11, 2, p->hour);
+    buffer[13] = ':';
+    PutDigits(buffer + 14, 2, p->minute);
+    buffer[16] = ':';
+    PutDigits(buffer + 17, 2, p->second);
+    size_t length = 19;
+    if (p->millisecond != 0) {
+        buffer[19] = '.';
+        PutDigits(buffer + 20, 3, p->millisecond);
+        length = 23;
+    }
+    out.append(buffer, length);
     return true;
 }

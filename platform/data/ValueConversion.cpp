@@ -45,8 +45,9 @@ std::optional<KeyPart> ConvertForColumn(const ColumnSchema& schema, Storage stor
         case Storage::Int32:
         case Storage::Int64: {
             if (value.Type() == VarType::DateTime) break;
-            const Bcd exact = value.Type() == VarType::Integer ? Bcd::FromInt64(value.AsIntegerUnchecked()) : value.ToBcd();
-            const auto whole = exact.ToInt64Exact();
+            // Integers, by far the most common value here, need no detour through an exact decimal.
+            const auto whole = value.Type() == VarType::Integer ? std::optional<int64_t>(value.AsIntegerUnchecked())
+                                                                : value.ToBcd().ToInt64Exact();
             int64_t low = 0, high = 0;
             IntegerRange(schema.type, low, high);
             if (!whole || *whole < low || *whole > high) break;

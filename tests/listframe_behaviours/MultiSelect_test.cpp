@@ -456,6 +456,21 @@ TEST_F(ListFrameFixture, shouldDrawTheTickOfSelectedRecordsOnly)
     EXPECT_EQ(tickPixels(4), 0);
 }
 
+TEST_F(ListFrameFixture, shouldGiveACellNarrowerThanTheBoxABoxAsWideAsTheCell)
+{
+    Load(3);
+    Frame->SetMultiSelect(true);
+    TDBGridEh* grid = Frame->DBGridEh1;
+    const auto pixelInsideTheLeftEdge = [&] {
+        const QRect cell = grid->CellRect(TGridCoord{1, grid->RowOfRecNo(2)});
+        return RenderGrid().pixelColor(cell.left() + 1, cell.center().y());
+    };
+    const QColor background = pixelInsideTheLeftEdge();   // a 30 pixel cell: the box is centred
+    Column("_Select")->SetWidth(8);
+    ProcessEvents();
+    EXPECT_NE(pixelInsideTheLeftEdge(), background) << "the box's frame starts at the cell's edge";
+}
+
 TEST_F(ListFrameFixture, shouldRenderAMultiSelectFrameWithCheckedRows)
 {
     Load(12);

@@ -24,9 +24,10 @@ QString AttributesRead(const QString& request)
     while (!reader.atEnd() && !reader.isStartElement())
         reader.readNext();
     const QXmlStreamAttributes attributes = reader.attributes();
-    return QStringList{attributes.value(u"FundID").toString(), attributes.value(u"Param").toString(),
-                       attributes.value(u"Default").toString(), attributes.value(u"Desc").toString()}
-        .join(u'|');
+    QStringList values;
+    for (const char* name : {"FundID", "Param", "Default", "Desc"})
+        values << attributes.value(QLatin1StringView(name)).toString();
+    return values.join(u'|');
 }
 
 TEST_P(ParamRequestText, shouldSendTheRequestTextExactly)

@@ -1,0 +1,128 @@
+// Fuzz target: record-set XML. Whatever the bytes, reading answers a status and never a
+// half-made record set; a record set that comes back writes as text that reads back equal,
+// and writing that again gives the same text. The one-pass scanner and the full parser agree
+// on every document the scanner accepts, and text given as UTF-16 reads as its UTF-8 bytes.
+#include "FuzzSupport.h"
+
+#include "RecordSetXml.h"
+#include "RecordSetXmlReader_p.h"
+
+#include <QStringDecoder>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+bool SameValue(const Variant& a, const Variant& b)
+{
+    if (a.Type() != b.Type())
+        return false;
+    if (a.Type() == VarType::Double || a.Type() == VarType::DateTime) {
+        const double x = a.AsDoubleUnchecked();
+        const double y = b.AsDoubleUnchecked();
+        return (std::isnan(x) && std::isnan(y)) || x == y;
+    }
+    if (a.Type() == VarType::Bcd)
+        return a.AsBcdUnchecked().ToStdString() == b.AsBcdUnchecked().ToStdString();
+    return a == b;
+}
+
+bool SameRecordset(const Recordset& a, const Recordset& b)
+{
+    if (a.FieldCount() != b.FieldCount() || a.RecordCount() != b.RecordCount())
+        return false;
+    for (int c = 0; c < a.FieldCount(); ++c) {
+        const RecordsetField x = a.Fields().Item(c);
+        const RecordsetField y = b.Fields().Item(c);
+        if (x.Name() != y.Name() || x.Type() != y.Type() || x.NumericScale() != y.NumericScale()
+            || x.Precision() != y.Precision() || x.DefinedSize() != y.DefinedSize()
+            || x.Attributes() != y.Attributes())
+            return false;
+    }
+    for (int p = 1; p <= a.RecordCount(); ++p)
+        for (int c = 0; c < a.FieldCount(); ++c)
+            if (!SameValue(a.ValueAt(c, p), b.ValueAt(c, p)))
+                return false;
+    return true;
+}
+
+// A result is either a record set or a reason: never both, never neither.
+void CheckResultShape(const RecordSetLoadResult& result, size_t size)
+{
+    if (result.Ok()) {
+        FUZZ_CHECK(result.recordset != nullptr, "a successful read hands back a record set");
+        FUZZ_CHECK(result.description.isEmpty(), "a successful read has no failure description");
+        QString reason;
+        FUZZ_CHECK(result.recordset->CheckConsistency(&reason), "a record set read is consistent");
+    } else {
+        FUZZ_CHECK(result.recordset == nullptr, "a failed read hands back no record set");
+        FUZZ_CHECK(!result.description.isEmpty(), "a failed read says why");
+        FUZZ_CHECK(result.offset >= 0 && static_cast<size_t>(result.offset) <= size,
+                   "the failure offset lies within the input");
+    }
+}
+
+void CheckRoundTrip(const Recordset& recordset)
+{
+    const std::string written = WriteRecordSetXmlUtf8(recordset);
+    FUZZ_CHECK(QString::fromStdString(written) == WriteRecordSetXml(recordset),
+               "both writers give the same text");
+    const RecordSetLoadResult again = ReadRecordSetXml(std::string_view(written));
+    FUZZ_CHECK(again.Ok(), "a written record set reads back");
+    FUZZ_CHECK(SameRecordset(recordset, *again.recordset), "a written record set reads back equal");
+    FUZZ_CHECK(WriteRecordSetXmlUtf8(*again.recordset) == written, "writing what was read back gives the same text");
+}
+
+// The scanner leaves every failure and every unusual document to the parser; what it accepts,
+// the parser must read the same way.
+void CheckReadersAgree(std::string_view bytes)
+{
+    std::vector<char> scanned(bytes.begin(), bytes.end());
+    scanned.push_back('\0');
+    RecordSetLoadResult byScanner;
+    if (!ScanRecordSetXml(scanned.data(), bytes.size(), byScanner))
+        return;
+    std::vector<char> parsed(bytes.begin(), bytes.end());
+    parsed.push_back('\0');
+    const RecordSetLoadResult byParser = ParseRecordSetXml(parsed.data(), bytes.size());
+    FUZZ_CHECK(byScanner.Ok(), "the scanner accepts only documents it read");
+    FUZZ_CHECK(byParser.Ok(), "the parser accepts what the scanner accepts");
+    FUZZ_CHECK(SameRecordset(*byScanner.recordset, *byParser.recordset), "scanner and parser read the same rows");
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    (void)text;
+    return !decoder.hasError();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const RecordSetLoadResult result = ReadRecordSetXml(bytes);
+    CheckResultShape(result, size);
+    if (result.Ok())
+        CheckRoundTrip(*result.recordset);
+    CheckReadersAgree(bytes);
+
+    if (IsValidUtf8(bytes)) {
+        const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(size));
+        const RecordSetLoadResult fromText = ReadRecordSetXml(text);
+        FUZZ_CHECK(fromText.status == result.status, "text and its UTF-8 bytes read alike");
+        if (result.Ok())
+            FUZZ_CHECK(SameRecordset(*result.recordset, *fromText.recordset), "text and its UTF-8 bytes give equal rows");
+    }
+    return 0;
+}
