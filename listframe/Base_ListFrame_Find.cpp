@@ -18,7 +18,6 @@
 #include <QHash>
 #include <QSet>
 #include <memory>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -97,38 +96,45 @@ private:
             if (seen.contains(keys[i]))
                 continue;
             seen.insert(keys[i]);
-            if (i < picks.size())
-                FWordMatches.insert(keys[i], picks[i].contains(FText, Qt::CaseSensitive));
+            if (i >= picks.size())
+                continue;
+            const bool matches = picks[i].contains(FText, Qt::CaseSensitive);
+            FWordMatches.insert(keys[i], matches);
+            FSomeWordMatches = FSomeWordMatches || matches;
         }
     }
 
     bool DisplayMatches(int RecNo) const
     {
         if (FRows) {
-            // A text field shows its value as it is.
+            // A text field: its display text is its value.
             const Variant value = FRows->ValueAt(FRowsColumn, RecNo);
             if (value.IsEmptyOrNull())
                 return false;   // an empty cell
-            const QString text = value.Type() == VarType::String ? value.AsStringUnchecked() : value.ToString();
-            return ListedWordMatches(text).value_or(text.contains(FText, Qt::CaseSensitive));
+            const QString text = value.ToString();
+            return ShownTextMatches(text, [&text]() -> const QString& { return text; });
         }
         if (FField->IsNull())
             return false;   // an empty cell
-        if (!FWordMatches.isEmpty())
-            if (const std::optional<bool> word = ListedWordMatches(FField->AsString()))
-                return *word;
-        return FField->DisplayText().contains(FText, Qt::CaseSensitive);
+        if (FWordMatches.isEmpty())
+            return FField->DisplayText().contains(FText, Qt::CaseSensitive);
+        return ShownTextMatches(FField->AsString(), [this] { return FField->DisplayText(); });
     }
 
-    // For a listed value, whether its word holds the find text; nothing for a value not listed.
-    std::optional<bool> ListedWordMatches(const QString& ValueText) const
+    // Whether the text the column shows for a value holds the find text: the word of a listed
+    // value, else the field's display text. When no word holds the find text, only a value that
+    // is not listed can match, and only when its display text holds it: that is tried first.
+    template <typename DisplayTextOf>
+    bool ShownTextMatches(const QString& ValueText, DisplayTextOf DisplayText) const
     {
         if (FWordMatches.isEmpty())
-            return std::nullopt;
+            return DisplayText().contains(FText, Qt::CaseSensitive);
+        if (!FSomeWordMatches)
+            return DisplayText().contains(FText, Qt::CaseSensitive) && !FWordMatches.contains(ValueText);
         const auto word = FWordMatches.constFind(ValueText);
-        if (word == FWordMatches.cend())
-            return std::nullopt;
-        return *word;
+        if (word != FWordMatches.cend())
+            return *word;
+        return DisplayText().contains(FText, Qt::CaseSensitive);
     }
 
     const TField* FField;
@@ -136,6 +142,7 @@ private:
     bool FSearchDisplay = false;
     bool FSearchPlain = false;
     QHash<QString, bool> FWordMatches;
+    bool FSomeWordMatches = false;
     const Recordset* FRows = nullptr;
     int FRowsColumn = -1;
 };

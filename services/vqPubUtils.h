@@ -37,10 +37,13 @@ VQ_SERVICES_EXPORT int GetAccountSysParam(int accountSetId, const QString& name,
                                           QString& value);
 // The same, answering only the value.
 VQ_SERVICES_EXPORT QString AccountSysParam(int accountSetId, const QString& name, const QString& defaultValue);
-// Makes sure the process-wide table of encrypted parameters is loaded; False only for the
-// name "QYGMSF" (exactly so written), which is never looked up in the table.
+// Makes sure the process-wide table of encrypted parameters ("Get_SysParam_Encrypt") is
+// loaded; False only for the name "QYGMSF" (exactly so written), which is never looked up in
+// the table. A successful load is kept until the module is unloaded; a failed one is shown in
+// a box and tried again at the next call.
 VQ_SERVICES_EXPORT bool LoadEncryptedParams(const QString& name);
 // Deciphers TEXT with the key of encryption mode MODE into VALUE: 1 keys with the current
-// user's id, 2 with the installation's key setting, any other mode gives TEXT as it is (True).
-// On False VALUE is TEXT unchanged.
+// user's id, 2 with the installation's key setting (DecryptKeySetting.h), any other mode gives
+// TEXT as it is (True). On False VALUE is TEXT unchanged. A key setting that cannot be read is
+// reported once per module life, without the key.
 VQ_SERVICES_EXPORT bool DecryptParamValue(const QString& text, quint8 mode, QString& value);

@@ -72,7 +72,7 @@ QString XmlAttributeEscaped(const QString& text)
 QString ParamRequest(int accountSetId, const QString& name, const QString& defaultValue)
 {
     return QStringLiteral(R"(<Param FundID="%1" Param="%2" Default="%3" Desc=""/>)")
-        .arg(QString::number(accountSetId), XmlAttributeEscaped(AsciiUpper(name)),
+        .arg(QString::number(accountSetId), AsciiUpper(name),
              XmlAttributeEscaped(defaultValue));
 }
 

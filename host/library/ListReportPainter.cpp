@@ -99,7 +99,7 @@ void TListReportPainter::Layout(QPrinter& printer, Metrics& m)
     const QFontMetrics cell(m.CellFont, &printer);
     const QFontMetrics footer(m.FooterFont, &printer);
 
-    m.Padding = std::max(1, dpi / 48);
+    m.Padding = std::max(1, dpi / 32);
     m.TitleHeight = title.height() * 2;
     m.HeadHeight = head.height() + 2 * m.Padding;
     m.RowHeight = cell.height() + 2 * m.Padding;

@@ -30,6 +30,8 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day)
 }
 
 const int64_t kOleEpoch = DaysFromCivil(1899, 12, 30);
+const double kFirstDay = static_cast<double>(DaysFromCivil(100, 1, 1) - kOleEpoch);
+const double kLastDay = static_cast<double>(DaysFromCivil(9999, 12, 31) - kOleEpoch);
 constexpr int64_t kMsPerDay = 86400000;
 
 bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
@@ -83,4 +85,12 @@ std::optional<DateTimeParts> DecodeOleDate(double dayNumber)
     parts.minute = static_cast<int>(ms / 60000 % 60);
     parts.hour = static_cast<int>(ms / 3600000);
     return parts;
+}
+
+bool IsOleDateInRange(double dayNumber)
+{
+    // Inside these bounds neither the truncation of the day nor the rounding of the time can
+    // carry a value over an edge of the range; only values near the edges need decoding.
+    if (dayNumber > kFirstDay - 1 && dayNumber < kLastDay + 0.999) return true;
+    return DecodeOleDate(dayNumber).has_value();
 }

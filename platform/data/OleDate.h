@@ -16,5 +16,7 @@ struct DateTimeParts {
 VQ_DATA_EXPORT std::optional<double> EncodeOleDate(const DateTimeParts& parts);
 // The parts of `dayNumber`, rounded to the millisecond; nullopt outside years 100..9999.
 VQ_DATA_EXPORT std::optional<DateTimeParts> DecodeOleDate(double dayNumber);
+// True when DecodeOleDate gives parts for `dayNumber`; cheaper than decoding.
+VQ_DATA_EXPORT bool IsOleDateInRange(double dayNumber);
 // Days from 1899-12-30 to the given civil date (negative before it).
 VQ_DATA_EXPORT int64_t DaysFromOleEpoch(int year, int month, int day);

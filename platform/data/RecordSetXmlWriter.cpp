@@ -5,6 +5,9 @@
 #include "RowStore_p.h"
 
 #include <charconv>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -86,14 +89,6 @@ void AppendEscaped(std::string& out, QStringView text)
 
 void AppendEscaped(std::string& out, const QString& text) { AppendEscaped(out, QStringView(text)); }
 
-template <typename T>
-void AppendNumber(std::string& out, T value)
-{
-    char buffer[64];
-    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, static_cast<size_t>(r.ptr - buffer));
-}
-
 void AppendAttribute(std::string& out, const char* name, const std::string& value)
 {
     out += ' ';
@@ -144,27 +139,83 @@ void WriteSchema(std::string& out, const RowStore& store)
     out += "\t\t<s:extends type='rs:rowbase'/>\n\t</s:ElementType>\n</s:Schema>\n";
 }
 
-void WriteValue(std::string& out, const RowStore& store, size_t column, int64_t row)
+// Gathers the short pieces of a row (names, numbers, dates) in a small buffer and hands them to
+// the output in one append: a row is a few dozen pieces, and appending each one costs more
+// than writing it.
+class RowWriter {
+public:
+    // Room the callers of Room may ask for at most: numbers and date-times.
+    static constexpr size_t MaxPiece = 64;
+
+    explicit RowWriter(std::string& out) : FOut(out) {}
+
+    void Append(const char* text, size_t length)
+    {
+        if (length > sizeof FBuffer - FUsed) {
+            Flush();
+            if (length > sizeof FBuffer) return void(FOut.append(text, length));
+        }
+        std::memcpy(FBuffer + FUsed, text, length);
+        FUsed += length;
+    }
+    void Append(std::string_view text) { Append(text.data(), text.size()); }
+    // Space for up to MaxPiece bytes at the end; Commit says how many were written.
+    char* Room()
+    {
+        if (MaxPiece > sizeof FBuffer - FUsed) Flush();
+        return FBuffer + FUsed;
+    }
+    void Commit(size_t length) { FUsed += length; }
+    // The output with every gathered piece in it, for writers that append to it directly.
+    std::string& Flushed()
+    {
+        Flush();
+        return FOut;
+    }
+    void Flush()
+    {
+        FOut.append(FBuffer, FUsed);
+        FUsed = 0;
+    }
+
+private:
+    std::string& FOut;
+    char FBuffer[1024];
+    size_t FUsed = 0;
+};
+
+template <typename T>
+void WriteNumber(RowWriter& out, T value)
+{
+    char* at = out.Room();
+    const auto r = std::to_chars(at, at + RowWriter::MaxPiece, value);
+    out.Commit(static_cast<size_t>(r.ptr - at));
+}
+
+void WriteDateTime(RowWriter& out, double dayNumber, DataTypeEnum type)
+{
+    static_assert(MaxDateTimeText <= RowWriter::MaxPiece);
+    char* at = out.Room();
+    size_t length = FormatDateTimeText(dayNumber, at);
+    // A date column shows whole days without a time.
+    if (type == adDBDate && length == 19 && std::memcmp(at + 10, "T00:00:00", 9) == 0) length = 10;
+    out.Commit(length);
+}
+
+void WriteValue(RowWriter& out, const RowStore& store, size_t column, int64_t row)
 {
     const ColumnData& c = store.columns[column];
     const size_t r = static_cast<size_t>(row);
     switch (c.storage) {
-    case Storage::Int32: return AppendNumber(out, c.i32[r]);
-    case Storage::Int64: return AppendNumber(out, c.i64[r]);
+    case Storage::Int32: return WriteNumber(out, c.i32[r]);
+    case Storage::Int64: return WriteNumber(out, c.i64[r]);
     case Storage::Double:
-        if (store.schema[column].type == adSingle) return AppendNumber(out, static_cast<float>(c.f64[r]));
-        return AppendNumber(out, c.f64[r]);
-    case Storage::DateTime: {
-        const size_t before = out.size();
-        FormatDateTimeText(c.f64[r], out);
-        // A date column shows whole days without a time.
-        if (store.schema[column].type == adDBDate && out.compare(out.size() - 9, 9, "T00:00:00") == 0 && out.size() - before == 19)
-            out.resize(out.size() - 9);
-        return;
-    }
-    case Storage::Boolean: out += c.u8[r] ? "True" : "False"; return;
-    case Storage::Decimal: out += Bcd(c.dec[r], store.schema[column].scale).ToStdString(); return;
-    case Storage::Text: return AppendEscaped(out, c.TextAt(row));
+        if (store.schema[column].type == adSingle) return WriteNumber(out, static_cast<float>(c.f64[r]));
+        return WriteNumber(out, c.f64[r]);
+    case Storage::DateTime: return WriteDateTime(out, c.f64[r], store.schema[column].type);
+    case Storage::Boolean: return out.Append(c.u8[r] ? std::string_view("True") : std::string_view("False"));
+    case Storage::Decimal: return out.Append(Bcd(c.dec[r], store.schema[column].scale).ToStdString());
+    case Storage::Text: return AppendEscaped(out.Flushed(), c.TextAt(row));
     }
 }
 
@@ -177,20 +228,24 @@ std::string WriteRecordSetXmlUtf8(const Recordset& recordset)
     out.reserve(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size()));
     WriteSchema(out, store);
     out += "<rs:data>\n";
+    // What opens each attribute of a row: " name='".
+    std::vector<std::string> openings;
+    openings.reserve(store.schema.size());
+    for (const ColumnSchema& column : store.schema) openings.push_back(' ' + column.xmlName + "='");
+    RowWriter writer(out);
     const int count = recordset.RecordCount();
     for (int position = 1; position <= count; ++position) {
         const int64_t row = recordset.RowAt(position);
-        out += "\t<z:row";
+        writer.Append("\t<z:row");
         for (size_t column = 0; column < store.schema.size(); ++column) {
             if (store.columns[column].IsNull(row)) continue;   // an absent attribute is Null
-            out += ' ';
-            out += store.schema[column].xmlName;
-            out += "='";
-            WriteValue(out, store, column, row);
-            out += '\'';
+            writer.Append(openings[column]);
+            WriteValue(writer, store, column, row);
+            writer.Append("'");
         }
-        out += "/>\n";
+        writer.Append("/>\n");
     }
+    writer.Flush();
     out += "</rs:data>\n</xml>\n";
     return out;
 }

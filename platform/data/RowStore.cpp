@@ -623,30 +623,33 @@ bool ParseDateTimeText(std::string_view text, double& dayNumber)
     return true;
 }
 
-bool FormatDateTimeText(double dayNumber, std::string& out)
+size_t FormatDateTimeText(double dayNumber, char* out)
 {
     const auto p = DecodeOleDate(dayNumber);
-    if (!p) return false;
+    if (!p) return 0;
     // Record sets carry a date-time per row and field, so the digits are written directly
     // rather than through a formatted print.
-    char buffer[23];
-    PutDigits(buffer, 4, p->year);
-    buffer[4] = '-';
-    PutDigits(buffer + 5, 2, p->month);
-    buffer[7] = '-';
-    PutDigits(buffer + 8, 2, p->day);
-    buffer[10] = 'T';
-    PutDigits(buffer + 11, 2, p->hour);
-    buffer[13] = ':';
-    PutDigits(buffer + 14, 2, p->minute);
-    buffer[16] = ':';
-    PutDigits(buffer + 17, 2, p->second);
-    size_t length = 19;
-    if (p->millisecond != 0) {
-        buffer[19] = '.';
-        PutDigits(buffer + 20, 3, p->millisecond);
-        length = 23;
-    }
+    PutDigits(out, 4, p->year);
+    out[4] = '-';
+    PutDigits(out + 5, 2, p->month);
+    out[7] = '-';
+    PutDigits(out + 8, 2, p->day);
+    out[10] = 'T';
+    PutDigits(out + 11, 2, p->hour);
+    out[13] = ':';
+    PutDigits(out + 14, 2, p->minute);
+    out[16] = ':';
+    PutDigits(out + 17, 2, p->second);
+    if (p->millisecond == 0) return 19;
+    out[19] = '.';
+    PutDigits(out + 20, 3, p->millisecond);
+    return MaxDateTimeText;
+}
+
+bool FormatDateTimeText(double dayNumber, std::string& out)
+{
+    char buffer[MaxDateTimeText];
+    const size_t length = FormatDateTimeText(dayNumber, buffer);
     out.append(buffer, length);
-    return true;
+    return length > 0;
 }

@@ -189,3 +189,7 @@ bool RowEqualsProbe(const RowStore& store, const KeyIndex& index, int64_t row, c
 bool ParseDateTimeText(std::string_view text, double& dayNumber);
 // Writes a day number as yyyy-mm-ddThh:mm:ss[.fff]; false when out of range.
 bool FormatDateTimeText(double dayNumber, std::string& out);
+// The longest text FormatDateTimeText writes.
+constexpr size_t MaxDateTimeText = 23;
+// The same into `out` (room for MaxDateTimeText); its length, 0 when out of range.
+size_t FormatDateTimeText(double dayNumber, char* out);

@@ -78,7 +78,7 @@ std::optional<KeyPart> ConvertForColumn(const ColumnSchema& schema, Storage stor
             }
             if (value.Type() != VarType::DateTime && !value.IsNumeric()) break;
             part.real = value.ToDouble();
-            if (!DecodeOleDate(part.real)) break;   // outside years 100..9999
+            if (!IsOleDateInRange(part.real)) break;   // outside years 100..9999
             return part;
         }
         case Storage::Decimal: {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 struct FormatCase {
@@ -85,5 +87,31 @@ TEST(OleDate, shouldCountDaysFromThirtiethDecember1899)
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->hour, 18);
 }
+
+struct RangeCase {
+    const char* name;
+    double dayNumber;
+    bool inRange;
+};
+
+class OleDateRange : public ::testing::TestWithParam<RangeCase> {};
+
+TEST_P(OleDateRange, shouldAgreeWithDecoding)
+{
+    EXPECT_EQ(IsOleDateInRange(GetParam().dayNumber), GetParam().inRange);
+    EXPECT_EQ(DecodeOleDate(GetParam().dayNumber).has_value(), GetParam().inRange);
+}
+
+// Day -657434 is 1 January 100, day 2958465 is 31 December 9999.
+INSTANTIATE_TEST_SUITE_P(
+    Edges, OleDateRange,
+    ::testing::Values(RangeCase{"DayZero", 0, true}, RangeCase{"FirstDay", -657434, true},
+                      RangeCase{"LateOnFirstDay", -657434.99, true}, RangeCase{"DayBeforeFirst", -657435, false},
+                      RangeCase{"LastDay", 2958465, true}, RangeCase{"LastMillisecond", 2958465.99999, true},
+                      RangeCase{"RoundsIntoYear10000", 2958465.999999999, false},
+                      RangeCase{"DayAfterLast", 2958466, false}, RangeCase{"Huge", 1e300, false},
+                      RangeCase{"Infinite", std::numeric_limits<double>::infinity(), false},
+                      RangeCase{"NotANumber", std::numeric_limits<double>::quiet_NaN(), false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

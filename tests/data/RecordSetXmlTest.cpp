@@ -142,6 +142,80 @@ TEST(RecordSetXml, shouldWriteTheCurrentViewOnly)
     EXPECT_EQ(Column(*back.recordset, "VC_MAKER"), "-,Bob,ann");
 }
 
+// The row elements of a written record set, one per line.
+std::string WrittenRows(const Recordset& recordset)
+{
+    const std::string xml = WriteRecordSetXmlUtf8(recordset);
+    const size_t begin = xml.find("<rs:data>\n") + 10;
+    return xml.substr(begin, xml.find("</rs:data>") - begin);
+}
+
+struct WrittenCase {
+    const char* name;
+    DataTypeEnum type;
+    int scale;
+    Variant value;
+    std::string row;
+};
+
+class WrittenValue : public ::testing::TestWithParam<WrittenCase> {};
+
+TEST_P(WrittenValue, shouldWriteTheValueAsItsTypeSpellsIt)
+{
+    const WrittenCase& c = GetParam();
+    RecordsetBuilder b;
+    b.AddField("v", c.type, c.scale);
+    b.AppendRow({c.value});
+    EXPECT_EQ(WrittenRows(*b.Finish()), "\t" + c.row + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, WrittenValue,
+    ::testing::Values(
+        WrittenCase{"SmallestInteger", adInteger, 0, Variant(-2147483647 - 1), "<z:row v='-2147483648'/>"},
+        WrittenCase{"BigInteger", adBigInt, 0, Variant(9007199254740993LL), "<z:row v='9007199254740993'/>"},
+        WrittenCase{"WholeDouble", adDouble, 0, Variant(-2250.0), "<z:row v='-2250'/>"},
+        WrittenCase{"ShortestSingle", adSingle, 0, Variant(1.1), "<z:row v='1.1'/>"},
+        WrittenCase{"Milliseconds", adDate, 0, Variant::FromDateTime(Day(2019, 12, 1, 10, 20, 30, 250)),
+                    "<z:row v='2019-12-01T10:20:30.250'/>"},
+        WrittenCase{"PaddedTime", adDate, 0, Variant::FromDateTime(Day(2019, 2, 3, 9, 5, 7)),
+                    "<z:row v='2019-02-03T09:05:07'/>"},
+        WrittenCase{"BeforeDayZero", adDate, 0, Variant::FromDateTime(-1.25), "<z:row v='1899-12-29T06:00:00'/>"},
+        WrittenCase{"FirstYear", adDate, 0, Variant::FromDateTime(Day(100, 1, 1)), "<z:row v='0100-01-01T00:00:00'/>"},
+        WrittenCase{"LastMoment", adDate, 0, Variant::FromDateTime(Day(9999, 12, 31, 23, 59, 59, 999)),
+                    "<z:row v='9999-12-31T23:59:59.999'/>"},
+        WrittenCase{"WholeDayOfDateColumn", adDBDate, 0, Variant::FromDateTime(Day(2019, 12, 1)), "<z:row v='2019-12-01'/>"},
+        WrittenCase{"TimeOfDateColumn", adDBDate, 0, Variant::FromDateTime(Day(2019, 12, 1, 6)),
+                    "<z:row v='2019-12-01T06:00:00'/>"},
+        WrittenCase{"Boolean", adBoolean, 0, Variant(true), "<z:row v='True'/>"},
+        WrittenCase{"Decimal", adNumeric, 2, Variant(Bcd(-12345, 2)), "<z:row v='-123.45'/>"},
+        WrittenCase{"EscapedText", adVarWChar, 0, Variant("a&b'c"), "<z:row v='a&amp;b&apos;c'/>"},
+        WrittenCase{"NullLeavesNoAttribute", adInteger, 0, Variant::Null(), "<z:row/>"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RecordSetXml, shouldWriteRowsLongerThanAnyBuffer)
+{
+    // Given names and texts of thousands of characters around short values
+    const std::string longName(3000, 'n');
+    const QString longText(5000, QChar('t'));
+    RecordsetBuilder b;
+    b.AddField(QString::fromStdString(longName), adInteger);
+    b.AddField("text", adVarWChar);
+    b.AddField("at", adDate);
+    for (int i = 0; i < 40; ++i) b.AddField(QStringLiteral("f%1").arg(i), adDouble);
+    std::vector<Variant> row{7, longText, Variant::FromDateTime(Day(2019, 12, 1, 10, 20, 30, 250))};
+    for (int i = 0; i < 40; ++i) row.push_back(Variant(i + 0.125));
+    b.AppendRow(row);
+    b.AppendRow(row);
+
+    // When written, then every piece is in its place in both rows
+    std::string expected = "\t<z:row " + longName + "='7' text='" + longText.toStdString() +
+                           "' at='2019-12-01T10:20:30.250'";
+    for (int i = 0; i < 40; ++i) expected += " f" + std::to_string(i) + "='" + std::to_string(i) + ".125'";
+    expected += "/>\n";
+    EXPECT_EQ(WrittenRows(*b.Finish()), expected + expected);
+}
+
 TEST(RecordSetXml, shouldReadAnEmptyRecordSet)
 {
     RecordsetBuilder b;

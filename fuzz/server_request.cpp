@@ -1,0 +1,143 @@
+// Fuzz target: the server's decoding of requests. The first byte picks the business method
+// (one more value picks a name the server does not know), the second the user, the rest is
+// the request text (UTF-8). Each input runs against a fresh in-memory copy of the seeded
+// demonstration database. Any answer will do, but: a failure says why; a record set answered
+// travels as XML that reads back; a method that only reads, or any method that fails, leaves
+// every byte of the database as it was; and afterwards PRAGMA integrity_check says "ok".
+#include "FuzzSupport.h"
+
+#include "BusinessServer.h"
+#include "DemoDatabase.h"
+#include "RecordSetXml.h"
+#include "SqliteDatabase.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+// Users: the four of the demonstration, then ids that do not exist.
+constexpr int64_t Users[] = {1, 2, 3, 4, 0, 99, -1};
+
+struct Image {
+    unsigned char* bytes = nullptr;
+    sqlite3_int64 size = 0;
+};
+
+// The seeded database as bytes, made once.
+const Image& SeededImage()
+{
+    static const Image image = [] {
+        vqserver::BusinessServer seeding(QStringLiteral(":memory:"));
+        vqserver::Demo::SeedIfEmpty(seeding);
+        Image made;
+        made.bytes = sqlite3_serialize(seeding.Database().Handle(), "main", &made.size, 0);
+        FUZZ_CHECK(made.bytes != nullptr && made.size > 0, "the seeded database serialises");
+        return made;
+    }();
+    return image;
+}
+
+vqserver::BusinessServer& Server()
+{
+    static vqserver::BusinessServer* server = new vqserver::BusinessServer(QStringLiteral(":memory:"));
+    return *server;
+}
+
+const QStringList& Methods()
+{
+    static const QStringList methods = vqserver::BusinessServer::MethodNames();
+    return methods;
+}
+
+// The methods that change the database when they succeed.
+bool Changes(const QString& method)
+{
+    return method.endsWith(QStringLiteral("_ZX"));
+}
+
+// Puts a fresh copy of the seeded database under the server's connection.
+void LoadSeededDatabase(sqlite3* db)
+{
+    const Image& image = SeededImage();
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(static_cast<sqlite3_uint64>(image.size)));
+    FUZZ_CHECK(copy != nullptr, "memory for the database copy");
+    std::memcpy(copy, image.bytes, static_cast<size_t>(image.size));
+    const int rc = sqlite3_deserialize(db, "main", copy, image.size, image.size,
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    FUZZ_CHECK(rc == SQLITE_OK, "the database copy loads");
+}
+
+bool DatabaseUnchanged(sqlite3* db)
+{
+    const Image& image = SeededImage();
+    sqlite3_int64 size = 0;
+    const unsigned char* now = sqlite3_serialize(db, "main", &size, SQLITE_SERIALIZE_NOCOPY);
+    return now && size == image.size && std::memcmp(now, image.bytes, static_cast<size_t>(size)) == 0;
+}
+
+std::string IntegrityCheck(sqlite3* db)
+{
+    sqlite3_stmt* statement = nullptr;
+    std::string answer;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK)
+        return sqlite3_errmsg(db);
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        const auto* line = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        answer += line ? line : "";
+    }
+    sqlite3_finalize(statement);
+    return answer;
+}
+
+bool Prepare()
+{
+    // A key for the mode-2 parameters of this process's in-memory databases only.
+    qputenv("VQ_PARAM_KEY", "fuzzKeyText01234");
+    SeededImage();
+    Server();
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    static const bool prepared = Prepare();
+    return prepared ? 0 : 1;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    LLVMFuzzerInitialize(nullptr, nullptr);   // once; the replay test may not have called it
+    const qsizetype pick = data[0] % (Methods().size() + 1);
+    // Names are compared exactly: one in other case is unknown.
+    const QString method = pick < Methods().size() ? Methods()[pick] : QStringLiteral("lccp_qrqh_zx");
+    const int64_t user = Users[data[1] % std::size(Users)];
+    const QString request = fuzz::Utf8Text(data + 2, size - 2);
+
+    vqserver::BusinessServer& server = Server();
+    sqlite3* db = server.Database().Handle();
+    LoadSeededDatabase(db);
+
+    const vqserver::ServerReply reply = server.Call(method, request, user);
+
+    if (reply.code < 0)
+        FUZZ_CHECK(!reply.message.isEmpty(), "a failure says why");
+    if (reply.records) {
+        const RecordSetLoadResult back = ReadRecordSetXml(std::string_view(WriteRecordSetXmlUtf8(*reply.records)));
+        FUZZ_CHECK(back.Ok(), "an answered record set travels as XML that reads back");
+    }
+    if (reply.code < 0 || !Changes(method))
+        FUZZ_CHECK(DatabaseUnchanged(db), "a failure or a reading method leaves the database as it was");
+    FUZZ_CHECK(IntegrityCheck(db) == "ok", "the database passes its integrity check");
+    return 0;
+}
