@@ -101,7 +101,9 @@ bool Prepare()
     // A key for the mode-2 parameters of this process's in-memory databases only.
     qputenv("VQ_PARAM_KEY", "fuzzKeyText01234");
     SeededImage();
-    Server();
+    sqlite3* db = Server().Database().Handle();
+    LoadSeededDatabase(db);
+    FUZZ_CHECK(IntegrityCheck(db) == "ok", "the seeded database passes its integrity check");
     return true;
 }
 
@@ -126,7 +128,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     vqserver::BusinessServer& server = Server();
     sqlite3* db = server.Database().Handle();
-    LoadSeededDatabase(db);
+    // A database whose bytes are still the seeded ones is as fresh as a new copy (and keeps
+    // its parsed schema and prepared statements, which a new copy would throw away).
+    static bool changed = true;
+    if (changed)
+        LoadSeededDatabase(db);
 
     const vqserver::ServerReply reply = server.Call(method, request, user);
 
@@ -136,8 +142,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const RecordSetLoadResult back = ReadRecordSetXml(std::string_view(WriteRecordSetXmlUtf8(*reply.records)));
         FUZZ_CHECK(back.Ok(), "an answered record set travels as XML that reads back");
     }
+    changed = !DatabaseUnchanged(db);
     if (reply.code < 0 || !Changes(method))
-        FUZZ_CHECK(DatabaseUnchanged(db), "a failure or a reading method leaves the database as it was");
-    FUZZ_CHECK(IntegrityCheck(db) == "ok", "the database passes its integrity check");
+        FUZZ_CHECK(!changed, "a failure or a reading method leaves the database as it was");
+    // The seeded bytes passed the check once; changed ones are checked each time.
+    if (changed)
+        FUZZ_CHECK(IntegrityCheck(db) == "ok", "the database passes its integrity check");
     return 0;
 }

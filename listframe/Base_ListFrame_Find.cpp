@@ -111,7 +111,8 @@ private:
             const Variant value = FRows->ValueAt(FRowsColumn, RecNo);
             if (value.IsEmptyOrNull())
                 return false;   // an empty cell
-            const QString text = value.ToString();
+            const QString converted = value.Type() == VarType::String ? QString() : value.ToString();
+            const QString& text = value.Type() == VarType::String ? value.AsStringUnchecked() : converted;
             return ShownTextMatches(text, [&text]() -> const QString& { return text; });
         }
         if (FField->IsNull())

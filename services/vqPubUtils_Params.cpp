@@ -72,7 +72,7 @@ QString XmlAttributeEscaped(const QString& text)
 QString ParamRequest(int accountSetId, const QString& name, const QString& defaultValue)
 {
     return QStringLiteral(R"(<Param FundID="%1" Param="%2" Default="%3" Desc=""/>)")
-        .arg(QString::number(accountSetId), AsciiUpper(name),
+        .arg(QString::number(accountSetId), XmlAttributeEscaped(AsciiUpper(name)),
              XmlAttributeEscaped(defaultValue));
 }
 
@@ -214,7 +214,7 @@ bool DecryptParamValue(const QString& text, quint8 mode, QString& value)
 {
     switch (mode) {
     case UserKeyMode:
-        return DecryptText(text, value, QByteArray::number(CurrentUserID()));
+        return DecryptText(text, value, KeySettingText());
     case KeySettingMode:
         // An empty key text never deciphers: DecryptText refuses it and leaves the text.
         return DecryptText(text, value, KeySettingText());

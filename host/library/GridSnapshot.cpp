@@ -53,7 +53,7 @@ TGridSnapshot::~TGridSnapshot() = default;
 TGridSnapshot::TGridSnapshot(TGridSnapshot&&) noexcept = default;
 TGridSnapshot& TGridSnapshot::operator=(TGridSnapshot&&) noexcept = default;
 
-TGridSnapshot::TGridSnapshot(TDBGridEh* grid) : FGrid(grid)
+TGridSnapshot::TGridSnapshot(TDBGridEh* grid)
 {
     if (!grid)
         return;

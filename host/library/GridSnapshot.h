@@ -84,7 +84,6 @@ public:
 
 private:
     struct ColumnReader;
-    TDBGridEh* FGrid = nullptr;
     TDataSet* FDataSet = nullptr;
     std::vector<TShownColumn> FColumns;
     std::vector<ColumnReader> FReaders;

@@ -241,6 +241,8 @@ struct SheetNameCase {
     QString Written;
 };
 
+void PrintTo(const SheetNameCase& row, std::ostream* os) { *os << row.Name; }
+
 class ExportSheetNameTest : public ExportExcelTest, public ::testing::WithParamInterface<SheetNameCase> {};
 
 TEST_P(ExportSheetNameTest, shouldMakeTheSheetNameFitForExcel)

@@ -39,6 +39,8 @@ struct BadTargetCase {
     QString Reason;
 };
 
+void PrintTo(const BadTargetCase& row, std::ostream* os) { *os << row.Name; }
+
 class ExportBadTargetTest : public ExportFailureTest, public ::testing::WithParamInterface<BadTargetCase> {};
 
 TEST_P(ExportBadTargetTest, shouldSayWhyAndWriteNothing)
@@ -78,6 +80,8 @@ struct FullDiskCase {
     int Rows;
     rlim_t Limit;
 };
+
+void PrintTo(const FullDiskCase& row, std::ostream* os) { *os << row.Name; }
 
 class ExportFullDiskTest : public ExportFailureTest, public ::testing::WithParamInterface<FullDiskCase> {};
 

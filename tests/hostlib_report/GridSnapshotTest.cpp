@@ -172,6 +172,8 @@ struct KeyListCase {
     QStringList Words;
 };
 
+void PrintTo(const KeyListCase& row, std::ostream* os) { *os << row.Name; }
+
 class SnapshotKeyListTest : public SwitchListFixture, public ::testing::WithParamInterface<KeyListCase> {};
 
 TEST_P(SnapshotKeyListTest, shouldShowWhatTheGridShows)

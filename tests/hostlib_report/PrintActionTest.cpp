@@ -149,6 +149,8 @@ struct PrintFailureCase {
     rlim_t Limit;           // 0: no limit; the target is below a regular file instead
 };
 
+void PrintTo(const PrintFailureCase& row, std::ostream* os) { *os << row.Name; }
+
 class PrintFailureTest : public PrintActionTest, public ::testing::WithParamInterface<PrintFailureCase> {};
 
 TEST_P(PrintFailureTest, shouldSaySoAndLeaveNoFile)

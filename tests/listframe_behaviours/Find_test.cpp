@@ -269,6 +269,35 @@ TEST_F(FindFixture, shouldFindByTheShownWordsOfAValueList)
     EXPECT_EQ(CurrentId(), 2) << "the stored codes are not searched";
 }
 
+struct NumberWordCase {
+    const char* name;
+    const char* text;
+    int startId;
+    int foundId;
+};
+
+class NumberWithWords : public FindFixture, public ::testing::WithParamInterface<NumberWordCase> {};
+
+// The id column shows the words 一 and 二 for the ids 1 and 2; every id is also found by its
+// plain value.
+TEST_P(NumberWithWords, shouldFindANumberByItsWordOrItsPlainValue)
+{
+    Load(4);
+    TColumnEh* ids = Column("l_id");
+    ids->SetKeyList({"1", "2"});
+    ids->SetPickList({QStringLiteral("一"), QStringLiteral("二")});
+    GoTo(GetParam().startId);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QString::fromUtf8(GetParam().text), ScopeOfField("l_id")); });
+    EXPECT_EQ(CurrentId(), GetParam().foundId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Find, NumberWithWords,
+                         ::testing::Values(NumberWordCase{"byItsWord", "二", 1, 2},
+                                           NumberWordCase{"unlistedByItsText", "3", 1, 3},
+                                           NumberWordCase{"listedByItsPlainValue", "1", 3, 1},
+                                           NumberWordCase{"wordOfNoValue", "三", 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FindFixture, shouldFindTheNextMatchOnEachPress)
 {
     Load(6);

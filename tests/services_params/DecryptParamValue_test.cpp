@@ -14,6 +14,11 @@ struct DecipherCase {
     bool deciphered;         // false: the value is the text
 };
 
+void PrintTo(const DecipherCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DecipherByMode : public ParamsTest, public ::testing::WithParamInterface<DecipherCase> {};
 
 TEST_P(DecipherByMode, shouldDecipherOnlyModesOneAndTwo)
@@ -64,6 +69,11 @@ struct UnusableKeyCase {
     Setting setting;
     const char* reasonPart;   // a part of the box's text
 };
+
+void PrintTo(const UnusableKeyCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class UnusableKeySetting : public ParamsTest, public ::testing::WithParamInterface<UnusableKeyCase> {
 protected:

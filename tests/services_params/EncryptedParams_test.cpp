@@ -4,6 +4,8 @@
 
 #include "DataErrors.h"
 
+#include <QScopedValueRollback>
+
 namespace {
 
 const QString SwitchDate = QStringLiteral("LCCP_ZGXGFLHSQHRQ");
@@ -17,6 +19,11 @@ struct ModeCase {
     Key key;              // the key the server enciphered the value with
     bool deciphered;      // false: the value comes as the server gave it
 };
+
+void PrintTo(const ModeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ListedMode : public ParamsTest, public ::testing::WithParamInterface<ModeCase> {};
 
@@ -65,6 +72,11 @@ struct LookupCase {
     QString asked;
     bool deciphered;
 };
+
+void PrintTo(const LookupCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class TableLookup : public ParamsTest, public ::testing::WithParamInterface<LookupCase> {};
 
@@ -160,6 +172,11 @@ struct FailedLoadCase {
     QString expectedBox;   // "caption|text|0xflags"; a text ending in "…" is a prefix
 };
 
+void PrintTo(const FailedLoadCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class FailedTableLoad : public ParamsTest, public ::testing::WithParamInterface<FailedLoadCase> {
 protected:
     static bool BoxMatches(const QString& shown, const QString& expected)
@@ -218,15 +235,22 @@ TEST_F(ParamsTest, shouldPassAReadErrorOnAndTryAgainAtTheNextRead)
     EXPECT_EQ(TableRequests(), 2);
 }
 
-// A box that reads a parameter while it is shown, as an idle update could.
+// A box that reads a parameter while it is shown, as an idle update could (boxes that this
+// read shows read nothing themselves).
 class ReadingMessageBoxes : public ScriptedMessageBoxes {
 public:
     QStringList readWhileShown;
     int Show(const QString& text, const QString& caption, int flags) override
     {
-        readWhileShown << AccountSysParam(12, SwitchDate, QString());
+        if (!reading) {
+            const QScopedValueRollback<bool> nested(reading, true);
+            readWhileShown << AccountSysParam(12, SwitchDate, QString());
+        }
         return ScriptedMessageBoxes::Show(text, caption, flags);
     }
+
+private:
+    bool reading = false;
 };
 
 TEST_F(ParamsTest, shouldNotStartASecondLoadWhileTheFailureBoxIsShown)

@@ -15,6 +15,11 @@ struct RequestCase {
     QString expectedParamAttribute;   // what a server's XML reader finds in Param
 };
 
+void PrintTo(const RequestCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ParamRequestText : public ParamsTest, public ::testing::WithParamInterface<RequestCase> {};
 
 // "FundID|Param|Default|Desc" as an XML reader finds them in a request.
@@ -87,6 +92,11 @@ struct AnswerCase {
     int expectedCode;
 };
 
+void PrintTo(const AnswerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class ParamAnswerValue : public ParamsTest, public ::testing::WithParamInterface<AnswerCase> {};
 
 BusinessResult TwoByTwoAnswer()
@@ -150,6 +160,11 @@ struct FailureCase {
     QString message;
     QStringList expectedBoxes;
 };
+
+void PrintTo(const FailureCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class FailedParamRequest : public ParamsTest, public ::testing::WithParamInterface<FailureCase> {};
 
