@@ -214,7 +214,7 @@ bool DecryptParamValue(const QString& text, quint8 mode, QString& value)
 {
     switch (mode) {
     case UserKeyMode:
-        return DecryptText(text, value, KeySettingText());
+        return DecryptText(text, value, QByteArray::number(CurrentUserID()));
     case KeySettingMode:
         // An empty key text never deciphers: DecryptText refuses it and leaves the text.
         return DecryptText(text, value, KeySettingText());
