@@ -9,6 +9,8 @@
 #include "vqComboBook.h"
 #include "vqQuorvantelixForm.h"
 #include "vqQuorvantelixFrame.h"
+#include "TADODataSet.h"
+#include "TField.h"
 #include "vqfCommonCalendar.h"
 
 #include <QPushButton>

@@ -13,6 +13,7 @@
 #include "TMenuItem.h"
 #include "vqQuorvantelixFrame.h"
 
+#include <QCoreApplication>
 #include <QStackedLayout>
 
 namespace {

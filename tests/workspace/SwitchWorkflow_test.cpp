@@ -6,6 +6,7 @@
 #include "TAction.h"
 #include "vqComboBook.h"
 #include "vqQuorvantelixForm.h"
+#include "vqQuorvantelixFrame.h"
 #include "vqfCommonCalendar.h"
 
 #include <QStringList>

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>

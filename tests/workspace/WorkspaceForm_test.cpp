@@ -15,6 +15,8 @@
 #include "vqComboBook.h"
 #include "vqQuorvantelixForm.h"
 #include "vqQuorvantelixFrame.h"
+#include "TADODataSet.h"
+#include "TField.h"
 #include "vqQuorvantelixSysm.h"
 #include "vqfCommonCalendar.h"
 
@@ -69,8 +71,9 @@ TEST_P(ToolBarButtons, showTheirCaptionAndVisibility)
     ShowForm();
     auto* button = Form->ToolBar1->findChild<QWidget*>(QString::fromLatin1(c.Name));
     ASSERT_NE(button, nullptr);
-    if (auto* tool = qobject_cast<QToolButton*>(button))
+    if (auto* tool = qobject_cast<QToolButton*>(button)) {
         EXPECT_EQ(tool->text(), QString::fromUtf8(c.Caption));
+    }
     EXPECT_EQ(button->isVisible(), c.Visible);
 }
 

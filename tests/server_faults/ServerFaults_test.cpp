@@ -1,0 +1,199 @@
+// Every step of the server that writes, run with I/O faults injected: the Nth write or sync
+// fails, for N = 1, 2, … until the step gets through without meeting one. Each failure must
+// answer as a failure that says why, and afterwards the database, read again without faults,
+// must pass its integrity check and hold either the whole change (the step succeeded) or none
+// of it (the step failed).
+#include "FaultyVfs.h"
+#include "FaultTestSupport.h"
+
+#include "BusinessServer.h"
+#include "ReplyCodes.h"
+#include "ServerAdmin.h"
+#include "SqliteDatabase.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <tuple>
+
+namespace {
+
+using faults::FaultPlan;
+using faults::FaultyVfs;
+
+// What a step answered: a business method's code and message, or an administration call
+// that returned (code 0) or threw (code -1 and the error's text).
+struct StepOutcome {
+    int code = 0;
+    QString message;
+    bool Succeeded() const { return code >= 0; }
+};
+
+StepOutcome RunMethod(vqserver::BusinessServer& server, const char* method, int accountSet)
+{
+    const vqserver::ServerReply reply =
+        server.Call(QString::fromLatin1(method), faulttest::SwitchRequest(accountSet, faulttest::SwitchDay), 1);
+    return {reply.code, reply.message};
+}
+
+StepOutcome RunAdmin(const std::function<void()>& call)
+{
+    try {
+        call();
+        return {};
+    } catch (const vqserver::SqliteError& error) {
+        return {-1, QString::fromUtf8(error.what())};
+    } catch (const vqserver::Refusal& refusal) {
+        return {refusal.Code(), refusal.Message()};
+    }
+}
+
+// One step that writes, and the server state it starts from.
+struct StepCase {
+    const char* name;
+    faulttest::Stage stage;                 // the state the step needs
+    bool businessMethod;                    // answers a code (else an administration call)
+    std::function<StepOutcome(vqserver::BusinessServer&)> run;
+};
+
+const StepCase Steps[] = {
+    {"DayComplete", faulttest::Stage::Seeded, true,
+     [](vqserver::BusinessServer& s) { return RunMethod(s, "LCCP_DRZWWC_ZX", faulttest::SwitchAccountSet); }},
+    {"ConfirmSwitch", faulttest::Stage::DayComplete, true,
+     [](vqserver::BusinessServer& s) { return RunMethod(s, "LCCP_QRQH_ZX", faulttest::SwitchAccountSet); }},
+    {"UndoSwitch", faulttest::Stage::Switched, true,
+     [](vqserver::BusinessServer& s) { return RunMethod(s, "LCCP_CXQH_ZX", faulttest::SwitchAccountSet); }},
+    {"SetEncipheredParam", faulttest::Stage::Seeded, false,
+     [](vqserver::BusinessServer& s) {
+         return RunAdmin([&] {
+             vqserver::ServerAdmin::SetParam(s, faulttest::SwitchAccountSet, QStringLiteral("ZJJK_ZH"),
+                                             QStringLiteral("6222 0000 1111 2222"), 1);
+         });
+     }},
+    {"ReencipherParams", faulttest::Stage::Seeded, false,
+     [](vqserver::BusinessServer& s) {
+         return RunAdmin([&] { vqserver::ServerAdmin::SetEncryptionMode(s, QStringLiteral("ZJJK_ZH"), 1); });
+     }},
+};
+
+struct FaultCase {
+    const char* name;
+    FaultPlan::Call call;
+    bool persistent;
+    int errorCode;
+};
+
+const FaultCase Faults[] = {
+    {"WriteFailsOnce", FaultPlan::Call::Write, false, SQLITE_IOERR_WRITE},
+    {"WritesFailFromThenOn", FaultPlan::Call::Write, true, SQLITE_IOERR_WRITE},
+    {"SyncFailsOnce", FaultPlan::Call::Sync, false, SQLITE_IOERR_FSYNC},
+    {"SyncsFailFromThenOn", FaultPlan::Call::Sync, true, SQLITE_IOERR_FSYNC},
+    {"DiskFull", FaultPlan::Call::Write, true, SQLITE_FULL},
+};
+
+// No step needs more writes and syncs than this; a loop that reaches it has gone wrong.
+constexpr int MostFaults = 400;
+
+class ServerFaults : public ::testing::TestWithParam<std::tuple<StepCase, FaultCase>> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FaultyVfs::Installed();
+        Key = std::make_unique<faulttest::ParamKeyScope>();
+    }
+    static void TearDownTestSuite() { Key.reset(); }
+
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+
+    // A copy of the stage's database to run one step on.
+    QString FreshCopy(const QString& name)
+    {
+        const QString path = Dir.filePath(name);
+        faulttest::CopyDatabase(faulttest::StageDatabase(std::get<0>(GetParam()).stage), path);
+        return path;
+    }
+
+    // Runs the step on a copy with the plan armed from the first call of the step until its
+    // server has closed the file.
+    StepOutcome RunWithFault(const QString& path, const FaultPlan* plan)
+    {
+        auto server = std::make_unique<vqserver::BusinessServer>(path);
+        if (plan)
+            FaultyVfs::Installed().Arm(*plan);
+        const StepOutcome outcome = std::get<0>(GetParam()).run(*server);
+        server.reset();
+        return outcome;
+    }
+
+    static std::unique_ptr<faulttest::ParamKeyScope> Key;
+    QTemporaryDir Dir;
+};
+
+std::unique_ptr<faulttest::ParamKeyScope> ServerFaults::Key;
+
+TEST_P(ServerFaults, shouldAnswerEveryFaultAsAFailureAndKeepTheDatabaseWholeAndUnchanged)
+{
+    const auto& [step, fault] = GetParam();
+    const QString before = faulttest::Digest(faulttest::StageDatabase(step.stage));
+    const QString cleanRun = FreshCopy(QStringLiteral("clean.db"));
+    const StepOutcome clean = RunWithFault(cleanRun, nullptr);
+    ASSERT_TRUE(clean.Succeeded()) << clean.message.toStdString();
+    const QString after = faulttest::Digest(cleanRun);
+    ASSERT_NE(after, before) << "the step must change something";
+
+    const QByteArray reason = sqlite3_errstr(fault.errorCode);
+    int injected = 0;
+    int survived = 0;
+    int n = 1;
+    for (; n <= MostFaults; ++n) {
+        SCOPED_TRACE(testing::Message() << "fault at call " << n);
+        const QString path = FreshCopy(QStringLiteral("run%1.db").arg(n));
+        const FaultPlan plan{fault.call, n, fault.persistent, fault.errorCode};
+        const StepOutcome outcome = RunWithFault(path, &plan);
+        const bool fired = FaultyVfs::Installed().Fired();
+        FaultyVfs::Installed().Disarm();
+
+        EXPECT_EQ(faulttest::IntegrityCheck(path), "ok");
+        const QString now = faulttest::Digest(path);
+        if (outcome.Succeeded()) {
+            EXPECT_EQ(now, after) << "the step answered success, so the whole change must be there";
+        } else {
+            EXPECT_EQ(now, before) << "the step answered " << outcome.code << " ("
+                                   << outcome.message.toStdString() << "), so nothing may be changed";
+            EXPECT_TRUE(outcome.message.contains(QString::fromUtf8(reason)))
+                << "the failure must say why: " << outcome.message.toStdString();
+            if (step.businessMethod)
+                EXPECT_EQ(outcome.code, vqserver::ReplyCode::ServerFault) << outcome.message.toStdString();
+        }
+        if (!fired) {
+            EXPECT_TRUE(outcome.Succeeded()) << "without a fault the step gets through: "
+                                             << outcome.message.toStdString();
+            break;
+        }
+        ++injected;
+        if (HasFailure())
+            break;
+        ++survived;
+    }
+    EXPECT_LT(n, MostFaults) << "the step never got through";
+    EXPECT_GT(injected, 0) << "no fault met the step";
+    RecordProperty("faults_injected", injected);
+    std::cout << "faults " << step.name << ' ' << fault.name << " injected " << injected << " survived "
+              << survived << '\n';
+}
+
+std::string CaseName(const testing::TestParamInfo<std::tuple<StepCase, FaultCase>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + '_' + std::get<1>(info.param).name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StepsAndFaults, ServerFaults,
+                         ::testing::Combine(::testing::ValuesIn(Steps), ::testing::ValuesIn(Faults)), CaseName);
+
+} // namespace
