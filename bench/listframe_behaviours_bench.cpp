@@ -300,15 +300,21 @@ BENCHMARK(BM_GridPaintNoneSelected)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Find1MNoMatch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Find1MNoMatchPeer)->Unit(benchmark::kMillisecond);
 
-// Collects each benchmark's time per iteration, for the ratios at the end.
+// Collects each benchmark's time per iteration, for the ratios at the end (with repetitions,
+// the median).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred)
-                Times[run.benchmark_name()] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Iteration || median)
+                Times[run.run_name.function_name] =
+                    run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+        }
     }
     std::map<std::string, double> Times;
 };

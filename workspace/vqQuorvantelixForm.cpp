@@ -10,6 +10,8 @@
 #include "FormModuleInfo.h"
 #include "HostMessage.h"
 #include "NodeChangeGuard.h"
+#include "RepExportAction.h"
+#include "RepPrintAction.h"
 #include "StandardImages.h"
 #include "TAction.h"
 #include "TActionList.h"
@@ -100,6 +102,7 @@ TvqQuorvantelixForm::~TvqQuorvantelixForm()
     SafeCall([this] { FormDestroy(this); }, this);
     // The controls that are taken apart after this must not reach the form's handlers.
     QObject::disconnect(tvYwlb, nullptr, this, nullptr);
+    QObject::disconnect(tvYwlb->selectionModel(), nullptr, this, nullptr);
     cb_ztbh->SetOnChange({});
     for (TAction* action : actlst1->Actions()) {
         action->SetOnExecute({});
@@ -215,8 +218,11 @@ void TvqQuorvantelixForm::ConnectHandlers()
             [this] { SafeCall([this] { N_SelectOptionClick(btnSelectOption); }, btnSelectOption); });
     OnLabelClick(lblWHSM, [this] { lblWHSMClick(lblWHSM); });
 
-    connect(tvYwlb, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current, QTreeWidgetItem*) {
-        SafeCall([this, current] { tvYwlbChange(tvYwlb, current); }, tvYwlb);
+    // The tree's own currentItemChanged follows only the selection model it was made with, so
+    // the change is heard from the guard that replaced it.
+    connect(tvYwlb->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        QTreeWidgetItem* node = tvYwlb->itemFromIndex(current);
+        SafeCall([this, node] { tvYwlbChange(tvYwlb, node); }, tvYwlb);
     });
     // Qt reports a collapse when it is done; a refused one is undone at once.
     connect(tvYwlb, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
@@ -242,30 +248,31 @@ void TvqQuorvantelixForm::FormCreate(QObject* Sender)
 
 void TvqQuorvantelixForm::CreateReportActions()
 {
-    // TODO(print/export): make these the host library's TRepPrintAction (one Boolean option
-    // on) and TRepExportExcel (two Boolean options on) once it offers them; until then they
-    // carry the captions, hints and pictures of the tool bar and do nothing.
-    actReportPrint = new TAction(this);
+    actReportPrint = new TRepPrintAction(this);
     actReportPrint->SetName(QStringLiteral("actReportPrint"));
     actReportPrint->SetCaption(QStringLiteral("打印"));
     actReportPrint->SetHint(QStringLiteral("打印|打印预览"));
     actReportPrint->SetImageIndex(0);
+    actReportPrint->SetPreview(true);
     LinkAction(btnPrint, actReportPrint, ImageList);
 
-    actExportExcel = new TAction(this);
+    actExportExcel = new TRepExportExcel(this);
     actExportExcel->SetName(QStringLiteral("actExportExcel"));
     actExportExcel->SetCaption(QStringLiteral("导出"));
     actExportExcel->SetHint(QStringLiteral("导出|导出到Excel文件"));
     actExportExcel->SetImageIndex(22);
+    actExportExcel->SetExportTitles(true);
+    actExportExcel->SetOpenAfterExport(true);
     LinkAction(btnExcel, actExportExcel, ImageList);
 }
 
 void TvqQuorvantelixForm::BindReportActions(TBaseListFrame* list, const QString& caption)
 {
-    // TODO(print/export): point actReportPrint and actExportExcel at list's data and hand them
-    // the node's caption (one text setting of the print action, two of the export action).
-    Q_UNUSED(list);
-    Q_UNUSED(caption);
+    actReportPrint->SetGrid(list->DBGridEh1);
+    actReportPrint->SetTitle(caption);
+    actExportExcel->SetGrid(list->DBGridEh1);
+    actExportExcel->SetTitle(caption);
+    actExportExcel->SetSheetName(caption);
 }
 
 void TvqQuorvantelixForm::ReadSelectOption()

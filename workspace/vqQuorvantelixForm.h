@@ -31,6 +31,8 @@ class THostMessageEvent;
 class TImageList;
 class TMenuItem;
 class TPopupMenu;
+class TRepExportExcel;
+class TRepPrintAction;
 class TvqComboBook;
 class TvqfDateTimePicker;
 class TYwlbNode;
@@ -102,8 +104,8 @@ public:
 
     // --- Fields ---
     // Print and export actions of the bound list (created in FormCreate, owned by the form).
-    TAction* actReportPrint = nullptr;
-    TAction* actExportExcel = nullptr;
+    TRepPrintAction* actReportPrint = nullptr;
+    TRepExportExcel* actExportExcel = nullptr;
 
     // Verify mode of the lists and of the list request; never switched on by the module.
     bool VerifyEnabled() const { return FVerifyEnabled; }

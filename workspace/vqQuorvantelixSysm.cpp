@@ -115,8 +115,15 @@ void TTvqQuorvantelixSysm::CentreOnMainForm()
         area = main->frameGeometry();
     else if (const QScreen* screen = QGuiApplication::primaryScreen())
         area = screen->availableGeometry();
-    if (area.isValid())
-        move(area.center() - QPoint(width() / 2, height() / 2));
+    if (!area.isValid())
+        return;
+    // The window's frame is known only once it is shown: place it by its client area first,
+    // then by its frame.
+    if (!isVisible()) {
+        move(area.center() - rect().center());
+        return;
+    }
+    move(pos() + area.center() - frameGeometry().center());
 }
 
 void TTvqQuorvantelixSysm::ShowCentred()
@@ -124,6 +131,7 @@ void TTvqQuorvantelixSysm::ShowCentred()
     FModalResult = mrNone;
     CentreOnMainForm();
     show();
+    CentreOnMainForm();
 }
 
 int TTvqQuorvantelixSysm::ShowModal()

@@ -144,7 +144,7 @@ void WriteSchema(std::string& out, const RowStore& store)
 // than writing it.
 class RowWriter {
 public:
-    // Room the callers of Room may ask for at most: numbers and date-times.
+    // The most a caller of Room may write: a number or a date-time.
     static constexpr size_t MaxPiece = 64;
 
     explicit RowWriter(std::string& out) : FOut(out) {}

@@ -168,8 +168,9 @@ TEST_P(ServerFaults, shouldAnswerEveryFaultAsAFailureAndKeepTheDatabaseWholeAndU
                                    << outcome.message.toStdString() << "), so nothing may be changed";
             EXPECT_TRUE(outcome.message.contains(QString::fromUtf8(reason)))
                 << "the failure must say why: " << outcome.message.toStdString();
-            if (step.businessMethod)
+            if (step.businessMethod) {
                 EXPECT_EQ(outcome.code, vqserver::ReplyCode::ServerFault) << outcome.message.toStdString();
+            }
         }
         if (!fired) {
             EXPECT_TRUE(outcome.Succeeded()) << "without a fault the step gets through: "

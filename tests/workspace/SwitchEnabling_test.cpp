@@ -94,9 +94,9 @@ const EnablingCase kEnablingCases[] = {
     {"GrantFiveNeverConfirms", 5, DayComplete, Dec01, "", false,
      "WC on | QR off: 当前用户没有本账套“确认切换”的权限 | CX off: 当前记录尚未切换完成"},
     {"GrantFiveUndoes", 5, Switched, Dec01, "2019-12-01", false,
-     "WC off: 本账套已有生效的切换（切换日期 2019-12-01） | QR off: 当前记录已切换完成 | CX on"},
+     "WC off: 本账套已有生效的切换（切换日期 2019-12-01） | QR off: 当前用户没有本账套“确认切换”的权限 | CX on"},
     {"GrantTwoConfirmsButCannotCompleteTheDay", 2, DayComplete, Dec01, "", false,
-     "WC off: 当前用户没有本账套“当日账务完成”的权限 | QR on | CX off: 当前记录尚未切换完成"},
+     "WC off: 当前用户没有本账套“当日账务完成”的权限 | QR on | CX off: 当前用户没有本账套“撤销切换”的权限"},
     {"GrantZeroOffersNothing", 0, DayComplete, Dec01, "", false,
      "WC off: 当前用户没有本账套“当日账务完成”的权限 | QR off: 当前用户没有本账套“确认切换”的权限 | "
      "CX off: 当前用户没有本账套“撤销切换”的权限"},

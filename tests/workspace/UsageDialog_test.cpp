@@ -157,7 +157,9 @@ TEST_F(UsageDialog, opensAgainWithTheSameTextAtTheCentreOfTheMainForm)
     EXPECT_EQ(texts[0], texts[1]);
     EXPECT_FALSE(texts[0].isEmpty());
     for (const QPoint& centre : centres)
-        EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2);
+        EXPECT_LE((centre - main.frameGeometry().center()).manhattanLength(), 2)
+            << centre.x() << "," << centre.y() << " main " << main.frameGeometry().center().x() << ","
+            << main.frameGeometry().center().y();
 }
 
 } // namespace

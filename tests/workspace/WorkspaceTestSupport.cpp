@@ -40,6 +40,15 @@ QString ParamAnswerXml(const QString& value)
     return WriteRecordSetXml(*builder.Finish());
 }
 
+// An encryption table that lists no parameter.
+QString EncryptionTableXml()
+{
+    RecordsetBuilder builder;
+    builder.AddField(QStringLiteral("VC_CSDM"), adVarWChar, 0, 0, 64);
+    builder.AddField(QStringLiteral("L_JMFS"), adInteger);
+    return WriteRecordSetXml(*builder.Finish());
+}
+
 // ---- WorkspaceServer
 
 WorkspaceServer::WorkspaceServer()
@@ -85,6 +94,8 @@ BusinessResult WorkspaceServer::Answer(const QString& method, const QString& req
                 rows.push_back(row);
         return {0, SwitchRecordsXml(rows), {}};
     }
+    if (method == QLatin1String("Get_SysParam_Encrypt"))
+        return {0, EncryptionTableXml(), {}};
     if (method == QLatin1String("Get_Account_SysParam"))
         return {0, ParamAnswerXml(SwitchDates.value(AttributeInt(request, QStringLiteral("FundID")))), {}};
     return {};

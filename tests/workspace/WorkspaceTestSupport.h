@@ -13,7 +13,14 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
+
+// Texts print as text in the test output.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 class TBaseListFrame;
 class TvqQuorvantelixForm;
