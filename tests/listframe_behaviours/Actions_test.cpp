@@ -428,8 +428,7 @@ TEST_P(CopyKeys, shouldCopyTheFieldOrTheShownText)
     Frame->SetMultiSelect(true);
     Frame->SetVerifyEnabled(true);
     Click(CellCenter(GetParam().field, 1), Qt::LeftButton, Qt::NoModifier);
-    if (QString(GetParam().field) != "_Select")
-        ASSERT_EQ(Frame->DBGridEh1->SelectedColumn(), Column(GetParam().field));
+    ASSERT_EQ(Frame->DBGridEh1->SelectedColumn(), Column(GetParam().field));
     QApplication::clipboard()->setText("untouched");
     GoTo(1);   // status 1, shown as 新增
     QTest::keyClick(Frame->DBGridEh1, Qt::Key_C, GetParam().modifiers);
@@ -474,6 +473,7 @@ TEST_F(ListFrameFixture, shouldGiveTheSharedShortcutsToTheFrameBroughtToTheFront
     };
     second->SetZOrder(true);
     EXPECT_EQ(Form->ActionList(0), second->ActionList1);
+    EXPECT_EQ(Form->focusWidget(), second->focusProxy() ? second->focusProxy() : second);
     pressInsert();
     Frame->SetZOrder(true);
     EXPECT_EQ(Form->ActionList(0), Frame->ActionList1);

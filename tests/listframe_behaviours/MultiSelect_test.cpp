@@ -9,6 +9,7 @@
 #include "TDataSet.h"
 #include "TDataSource.h"
 #include "TMemoryDataSet.h"
+#include "TScreen.h"
 #include "VariantList.h"
 
 #include <QTest>
@@ -395,6 +396,7 @@ TEST_F(ListFrameFixture, shouldStillDropVanishedNodeIDsWhenOnCanSelectRaisesInAR
     EXPECT_THROW(Frame->RefreshList(Variant::Null()), TestHandlerError);
     EXPECT_EQ(SelectionText(), "1,3,4,6");
     EXPECT_FALSE(DataSet.ControlsDisabled());
+    EXPECT_EQ(Screen()->Cursor(), Qt::ArrowCursor);
     QString reason;
     EXPECT_TRUE(Frame->Selection()->CheckConsistency(&reason)) << reason.toStdString();
 }

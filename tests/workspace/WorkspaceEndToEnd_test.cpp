@@ -4,6 +4,8 @@
 #include "Base_ListFrame.h"
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
+#include "RepExportAction.h"
+#include "RepPrintAction.h"
 #include "ScriptedMessageBoxes.h"
 #include "ServerConnection.h"
 #include "TADODataSet.h"
@@ -20,6 +22,8 @@
 #include "vqfCommonCalendar.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -289,6 +293,27 @@ TEST_F(EndToEnd, theServersQuestionCancelledOnceThenAccepted)
     EXPECT_EQ(Connection->Methods, (QStringList{QStringLiteral("LCCP_DRZWWC_JY"), QStringLiteral("LCCP_DRZWWC_ZX")}));
     EXPECT_EQ(Boxes.Count(), 2);
     EXPECT_EQ(State(Dec02).left(12), QStringLiteral("record 1/0/0"));
+}
+
+TEST_F(EndToEnd, theSwitchRecordsPrintAndExportUnderTheNodesCaption)
+{
+    ShowForm();
+    Choose(Demo::SwitchAccountSet, Dec01);
+    const QString pdf = Dir.filePath(QStringLiteral("switches.pdf"));
+    const QString xlsx = Dir.filePath(QStringLiteral("switches.xlsx"));
+
+    Form->actReportPrint->PrintToPdf(pdf);
+    Form->actExportExcel->ExportToFile(xlsx);
+
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_GT(QFileInfo(xlsx).size(), 0);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        GTEST_SKIP() << "pdftotext is not available to read the PDF back";
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("理财产品资管新规分类核算切换"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("2019-11-15"))) << printed.toStdString();
 }
 
 TEST_F(EndToEnd, theSelectOptionIsKeptAcrossARecreationOfTheForm)

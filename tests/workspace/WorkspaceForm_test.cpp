@@ -6,6 +6,8 @@
 #include "Base_ListFrame.h"
 #include "FormModuleInfo.h"
 #include "HostMessage.h"
+#include "RepExportAction.h"
+#include "RepPrintAction.h"
 #include "TAction.h"
 #include "TMenuItem.h"
 #include "TPopupMenu.h"
@@ -238,6 +240,42 @@ TEST_F(WorkspaceForm, firstShowWithoutAccountSetMakesAndBindsTheListButLoadsNoth
     EXPECT_EQ(Server->CountOf(QStringLiteral("Get_Account_SysParam")), 0);
     EXPECT_TRUE(Form->SwitchDateParam().isEmpty());
     EXPECT_TRUE(Boxes.Calls().empty());
+}
+
+TEST_F(WorkspaceForm, printAndExportReportTheBoundListUnderTheNodesCaption)
+{
+    MakeForm();
+    EXPECT_EQ(LinkedAction(Form->btnPrint), Form->actReportPrint);
+    EXPECT_EQ(LinkedAction(Form->btnExcel), Form->actExportExcel);
+    EXPECT_EQ(Form->actReportPrint->Hint(), QStringLiteral("打印|打印预览"));
+    EXPECT_EQ(Form->actExportExcel->Hint(), QStringLiteral("导出|导出到Excel文件"));
+    EXPECT_EQ(Form->btnPrint->toolTip(), QStringLiteral("打印"));
+    EXPECT_TRUE(Form->actReportPrint->Preview());
+    EXPECT_TRUE(Form->actExportExcel->ExportTitles());
+    EXPECT_TRUE(Form->actExportExcel->OpenAfterExport());
+    EXPECT_EQ(Form->actReportPrint->Grid(), nullptr);
+
+    ShowForm();
+    EXPECT_EQ(Form->actReportPrint->Grid(), List()->DBGridEh1);
+    EXPECT_EQ(Form->actExportExcel->Grid(), List()->DBGridEh1);
+    EXPECT_EQ(Form->actReportPrint->Title(), QStringLiteral("理财产品资管新规分类核算切换"));
+    EXPECT_EQ(Form->actExportExcel->Title(), QStringLiteral("理财产品资管新规分类核算切换"));
+    EXPECT_EQ(Form->actExportExcel->SheetName(), QStringLiteral("理财产品资管新规分类核算切换"));
+}
+
+// Selecting the new list node makes, loads and binds its list; FormShow then runs the change
+// for the selected node once more, which refreshes and binds the same list again.
+TEST_F(WorkspaceForm, showingLoadsTheListForTheSelectionAndAgainForTheShow)
+{
+    MakeForm();
+    Choose(QStringLiteral("12"));
+    Server->calls.clear();
+
+    ShowForm();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Server->MethodsCalled().filter(QStringLiteral("Quorvantelix_list")).size(), 2);
+    EXPECT_EQ(Form->findChildren<TvqQuorvantelixFrame*>().size(), 1);
 }
 
 TEST_F(WorkspaceForm, theListIsConfiguredAndItsActionsComeFirst)
