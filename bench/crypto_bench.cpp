@@ -1,6 +1,7 @@
 // DecryptText of a 1 KiB parameter value (Base64 text in, plain text out) against OpenSSL's
 // EVP deciphering the same 1 KiB of cipher text, each call setting up its own cipher as
 // DecryptText does. Prints "ratio decrypt_text_vs_evp VALUE" after the run.
+#include "BenchRatios.h"
 #include "vqPwd.h"
 
 #include <QByteArray>
@@ -10,12 +11,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -81,52 +77,12 @@ void BM_EvpDecipher(benchmark::State& state)
 
 constexpr int Rounds = 5;
 
-// Our routine and its peer take turns, round after round, so that a busy machine slows both
-// alike; each side's fastest round counts.
-void RegisterRounds()
-{
-    for (int round = 0; round < Rounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_DecryptText" + suffix).c_str(), BM_DecryptText)->MinTime(0.2);
-        benchmark::RegisterBenchmark(("BM_EvpDecipher" + suffix).c_str(), BM_EvpDecipher)->MinTime(0.2);
-    }
-}
-
-// Console output as usual, keeping each benchmark's fastest real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second)
-                fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RegisterRounds();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto ours = reporter.fastest.find("BM_DecryptText");
-    const auto peer = reporter.fastest.find("BM_EvpDecipher");
-    if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0)
-        return 1;
-    std::fflush(stdout);
-    std::printf("\nratio decrypt_text_vs_evp %.3f\n", ours->second / peer->second);
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {{"decrypt_text_vs_evp", "BM_DecryptText", "BM_EvpDecipher"}}, [] {
+        RegisterRounds(Rounds, {{"BM_DecryptText", BM_DecryptText}, {"BM_EvpDecipher", BM_EvpDecipher}},
+                       [](benchmark::internal::Benchmark* b) { b->MinTime(0.2); });
+    });
 }

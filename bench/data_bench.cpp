@@ -7,6 +7,7 @@
 //   resident memory of the loaded record set vs the bytes of the raw typed columns
 // Ours and the peer take turns, round after round; each side's fastest round counts. Prints one
 // "ratio NAME VALUE" line per goal after the run.
+#include "BenchRatios.h"
 #include "OleDate.h"
 #include "RecordSetXml.h"
 #include "RecordsetBuilder.h"
@@ -20,7 +21,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <map>
 #include <numeric>
 #include <random>
 #include <string>
@@ -247,57 +247,6 @@ void BM_UnorderedMapFind(benchmark::State& state)
     }
 }
 
-struct Pair {
-    const char* ratio;
-    const char* ours;
-    const char* peer;
-    void (*oursFn)(benchmark::State&);
-    void (*peerFn)(benchmark::State&);
-};
-
-const Pair kPairs[] = {
-    {"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse", BM_XmlLoad, BM_PugixmlParse},
-    {"xml_load_vs_sqlite_insert", "BM_XmlLoad", "BM_SqliteInsert", BM_XmlLoad, BM_SqliteInsert},
-    {"sort_int_vs_std_stable_sort", "BM_SortInt", "BM_StableSortInt", BM_SortInt, BM_StableSortInt},
-    {"sort_date_vs_std_stable_sort", "BM_SortDate", "BM_StableSortDate", BM_SortDate, BM_StableSortDate},
-    {"locate_vs_unordered_map", "BM_Locate", "BM_UnorderedMapFind", BM_Locate, BM_UnorderedMapFind},
-};
-
-void RegisterRounds()
-{
-    std::map<std::string, bool> registered;
-    for (int round = 0; round < kRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        registered.clear();
-        for (const Pair& pair : kPairs) {
-            for (auto [name, fn] : {std::pair{pair.ours, pair.oursFn}, std::pair{pair.peer, pair.peerFn}}) {
-                if (registered[name]) continue;
-                registered[name] = true;
-                benchmark::RegisterBenchmark((name + suffix).c_str(), fn)->Unit(benchmark::kMillisecond)->MinTime(0.3);
-            }
-        }
-    }
-}
-
-// Console output as usual, keeping each benchmark's fastest real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second) fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
-
 size_t ResidentBytes()
 {
     malloc_trim(0);   // hand freed pages back, so that only live memory stays resident
@@ -319,29 +268,27 @@ double MemoryRatio()
     return static_cast<double>(after - before) / static_cast<double>(Data().RawBytes());
 }
 
+void RegisterBenchmarks()
+{
+    RegisterRounds(kRounds,
+                   {{"BM_XmlLoad", BM_XmlLoad}, {"BM_PugixmlParse", BM_PugixmlParse}, {"BM_SqliteInsert", BM_SqliteInsert},
+                    {"BM_SortInt", BM_SortInt}, {"BM_StableSortInt", BM_StableSortInt}, {"BM_SortDate", BM_SortDate},
+                    {"BM_StableSortDate", BM_StableSortDate}, {"BM_Locate", BM_Locate},
+                    {"BM_UnorderedMapFind", BM_UnorderedMapFind}},
+                   [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.3); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
     XmlText();   // build the data before anything is measured
     const double memory = MemoryRatio();
-    RegisterRounds();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::printf("\n");
-    int status = 0;
-    for (const Pair& pair : kPairs) {
-        const auto ours = reporter.fastest.find(pair.ours);
-        const auto peer = reporter.fastest.find(pair.peer);
-        if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0) {
-            status = 1;
-            continue;
-        }
-        std::printf("ratio %s %.3f\n", pair.ratio, ours->second / peer->second);
-    }
-    std::printf("ratio memory_vs_raw_columns %.3f\n", memory);
-    return status;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse"},
+                                    {"xml_load_vs_sqlite_insert", "BM_XmlLoad", "BM_SqliteInsert"},
+                                    {"sort_int_vs_std_stable_sort", "BM_SortInt", "BM_StableSortInt"},
+                                    {"sort_date_vs_std_stable_sort", "BM_SortDate", "BM_StableSortDate"},
+                                    {"locate_vs_unordered_map", "BM_Locate", "BM_UnorderedMapFind"}},
+                                   RegisterBenchmarks, {{"memory_vs_raw_columns", memory}});
 }

@@ -9,7 +9,9 @@
 #include "TDBGridColumnsEh.h"
 #include "TDBGridEh.h"
 
+#include "BenchRatios.h"
 #include "RecordsetBuilder.h"
+#include "SwitchRecordFields.h"
 #include "TADODataSet.h"
 #include "TDataSource.h"
 
@@ -25,7 +27,6 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,15 +61,7 @@ const QString FlagWords[] = {QStringLiteral("未完成"), QStringLiteral("已完
 std::shared_ptr<Recordset> BuildRecords()
 {
     RecordsetBuilder builder;
-    builder.AddField("l_id", adInteger);
-    builder.AddField("l_ztbh", adInteger);
-    builder.AddField("d_qhrq", adDate);
-    builder.AddField("l_drzwwc", adInteger);
-    builder.AddField("l_lccpqhpzwc", adInteger);
-    builder.AddField("l_qhwc", adInteger);
-    builder.AddField("l_cxwc", adInteger);
-    builder.AddField("VC_MAKER", adVarWChar);
-    builder.AddField("d_sjc", adDate);
+    AddSwitchRecordFields(builder, adDate);
     std::vector<QString> users;
     for (int user = 0; user < Users; ++user)
         users.push_back(UserCode(user));
@@ -260,25 +253,11 @@ double MemoryRatio()
     return static_cast<double>(peak - before) / static_cast<double>(loaded - before);
 }
 
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second)
-                fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
+void RegisterBenchmarks()
+{
+    RegisterRounds(Rounds, {{"BM_ExportXlsx", BM_ExportXlsx}, {"BM_LibxlsxwriterDirect", BM_LibxlsxwriterDirect}},
+                   [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime(); });
+}
 
 }  // namespace
 
@@ -287,7 +266,6 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     QTemporaryDir folder;
     Folder = &folder;
     SwitchList list;
@@ -295,25 +273,7 @@ int main(int argc, char** argv)
     Peer();
 
     const double memory = MemoryRatio();
-    for (int round = 0; round < Rounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_ExportXlsx" + suffix).c_str(), BM_ExportXlsx)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-        benchmark::RegisterBenchmark(("BM_LibxlsxwriterDirect" + suffix).c_str(), BM_LibxlsxwriterDirect)
-            ->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
-    }
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::printf("\n");
-    const auto ours = reporter.fastest.find("BM_ExportXlsx");
-    const auto peer = reporter.fastest.find("BM_LibxlsxwriterDirect");
-    int status = 0;
-    if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0)
-        status = 1;
-    else
-        std::printf("ratio export_xlsx_1m_vs_libxlsxwriter %.3f\n", ours->second / peer->second);
-    std::printf("ratio export_peak_memory_vs_dataset %.3f\n", memory);
-    return status;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"export_xlsx_1m_vs_libxlsxwriter", "BM_ExportXlsx", "BM_LibxlsxwriterDirect"}},
+                                   RegisterBenchmarks, {{"export_peak_memory_vs_dataset", memory}});
 }

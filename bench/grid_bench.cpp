@@ -6,7 +6,9 @@
 #include "TDBGridColumnsEh.h"
 #include "TDBGridEh.h"
 
+#include "BenchRatios.h"
 #include "RecordsetBuilder.h"
+#include "SwitchRecordFields.h"
 #include "TADODataSet.h"
 #include "TDataSet.h"
 #include "TDataSource.h"
@@ -16,12 +18,7 @@
 #include <QStringList>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
-#include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -34,15 +31,7 @@ constexpr int kUsers = 30;
 std::shared_ptr<Recordset> BuildSwitchRecords(int rows)
 {
     RecordsetBuilder builder;
-    builder.AddField("l_id", adInteger);
-    builder.AddField("l_ztbh", adInteger);
-    builder.AddField("d_qhrq", adDBTimeStamp);
-    builder.AddField("l_drzwwc", adInteger);
-    builder.AddField("l_lccpqhpzwc", adInteger);
-    builder.AddField("l_qhwc", adInteger);
-    builder.AddField("l_cxwc", adInteger);
-    builder.AddField("VC_MAKER", adVarWChar);
-    builder.AddField("d_sjc", adDBTimeStamp);
+    AddSwitchRecordFields(builder, adDBTimeStamp);
     const double firstDay = 43800;   // December 2019
     for (int row = 0; row < rows; ++row) {
         builder.AppendRow({Variant(row + 1), Variant(row % kAccountSets + 1),
@@ -159,26 +148,13 @@ void BM_GridPaint100(benchmark::State& state)
         Small().Paint();
 }
 
-// Console output as usual, keeping each benchmark's fastest real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = Fastest.find(name);
-            if (known == Fastest.end() || time < known->second)
-                Fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> Fastest;
-};
+void RegisterBenchmarks()
+{
+    LargeScreen = std::make_unique<GridScreen>(1000000);   // build the data before anything is measured
+    SmallScreen = std::make_unique<GridScreen>(100);
+    RegisterRounds(kRounds, {{"BM_GridPaint1M", BM_GridPaint1M}, {"BM_GridPaint100", BM_GridPaint100}},
+                   [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->MinTime(0.3); });
+}
 
 }  // namespace
 
@@ -187,27 +163,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    LargeScreen = std::make_unique<GridScreen>(1000000);   // build the data before anything is measured
-    SmallScreen = std::make_unique<GridScreen>(100);
-    for (int round = 0; round < kRounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_GridPaint1M" + suffix).c_str(), BM_GridPaint1M)
-            ->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-        benchmark::RegisterBenchmark(("BM_GridPaint100" + suffix).c_str(), BM_GridPaint100)
-            ->Unit(benchmark::kMicrosecond)->MinTime(0.3);
-    }
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::fflush(stdout);
+    const int status = RunBenchmarksWithRatios(
+        argc, argv, {{"grid_paint_1m_vs_100_rows", "BM_GridPaint1M", "BM_GridPaint100"}}, RegisterBenchmarks);
     LargeScreen.reset();
     SmallScreen.reset();
-    const auto large = reporter.Fastest.find("BM_GridPaint1M");
-    const auto small = reporter.Fastest.find("BM_GridPaint100");
-    if (large == reporter.Fastest.end() || small == reporter.Fastest.end() || small->second <= 0)
-        return 1;
-    std::printf("\nratio grid_paint_1m_vs_100_rows %.3f\n", large->second / small->second);
-    std::fflush(stdout);
-    return 0;
+    return status;
 }

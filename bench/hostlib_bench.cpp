@@ -1,19 +1,15 @@
 // TVariantList.IndexOf on a list of 100,000 node IDs against std::unordered_set<Variant>::find
 // over the same values: 100,000 look-ups per iteration, in a shuffled order, each side in
 // turn. Prints "ratio variantlist_indexof_vs_unordered_set VALUE" after the run.
+#include "BenchRatios.h"
 #include "VariantList.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <map>
 #include <random>
-#include <string>
 #include <unordered_set>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -74,52 +70,13 @@ void BM_UnorderedSetFind(benchmark::State& state)
 
 constexpr int Rounds = 5;
 
-// Ours and the peer take turns, round after round, so that a busy machine slows both alike;
-// each side's fastest round counts.
-void RegisterRounds()
-{
-    for (int round = 0; round < Rounds; ++round) {
-        const std::string suffix = "/round:" + std::to_string(round);
-        benchmark::RegisterBenchmark(("BM_VariantListIndexOf" + suffix).c_str(), BM_VariantListIndexOf)->MinTime(0.2);
-        benchmark::RegisterBenchmark(("BM_UnorderedSetFind" + suffix).c_str(), BM_UnorderedSetFind)->MinTime(0.2);
-    }
-}
-
-// Console output as usual, keeping each benchmark's fastest real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second)
-                fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    RegisterRounds();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto ours = reporter.fastest.find("BM_VariantListIndexOf");
-    const auto peer = reporter.fastest.find("BM_UnorderedSetFind");
-    if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0)
-        return 1;
-    std::fflush(stdout);
-    std::printf("\nratio variantlist_indexof_vs_unordered_set %.3f\n", ours->second / peer->second);
-    return 0;
+    return RunBenchmarksWithRatios(
+        argc, argv, {{"variantlist_indexof_vs_unordered_set", "BM_VariantListIndexOf", "BM_UnorderedSetFind"}}, [] {
+            RegisterRounds(Rounds, {{"BM_VariantListIndexOf", BM_VariantListIndexOf}, {"BM_UnorderedSetFind", BM_UnorderedSetFind}},
+                           [](benchmark::internal::Benchmark* b) { b->MinTime(0.2); });
+        });
 }

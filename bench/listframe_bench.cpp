@@ -4,6 +4,7 @@
 // Prints "ratio title_sort_vs_dataset_sort VALUE" and "ratio refresh_reposition_1m_vs_1k VALUE".
 #include "Base_ListFrame.h"
 
+#include "BenchRatios.h"
 #include "RecordsetBuilder.h"
 #include "TADODataSet.h"
 #include "TColumnEh.h"
@@ -19,14 +20,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <string>
-
-#include <unistd.h>
 
 namespace {
 
 constexpr int kLarge = 1'000'000;
 constexpr int kSmall = 1'000;
+constexpr int kRounds = 3;
 
 // Switch-record-like rows: l_id (key), l_ztbh, d_qhrq (dates in a scattered order), VC_MAKER.
 std::shared_ptr<Recordset> BuildRows(int rows)
@@ -130,35 +129,16 @@ void RefreshReposition(benchmark::State& state, int rows)
 void BM_RefreshReposition1M(benchmark::State& state) { RefreshReposition(state, kLarge); }
 void BM_RefreshReposition1K(benchmark::State& state) { RefreshReposition(state, kSmall); }
 
-// Console output as usual, keeping each benchmark's fastest real time per iteration.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second)
-                fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
-
-bool PrintRatio(const RecordingReporter& reporter, const char* name, const char* ours, const char* peer)
+// The two sides of each goal take turns, round after round.
+void RegisterBenchmarks()
 {
-    const auto a = reporter.fastest.find(ours);
-    const auto b = reporter.fastest.find(peer);
-    if (a == reporter.fastest.end() || b == reporter.fastest.end() || b->second <= 0)
-        return false;
-    std::printf("ratio %s %.3f\n", name, a->second / b->second);
-    return true;
+    Rows(kLarge);   // build the data before anything is measured
+    Rows(kSmall);
+    RegisterRounds(kRounds, {{"BM_TitleSort", BM_TitleSort}, {"BM_DataSetSort", BM_DataSetSort}},
+                   [](benchmark::internal::Benchmark* b) { b->Iterations(4)->Unit(benchmark::kMillisecond); });
+    RegisterRounds(kRounds,
+                   {{"BM_RefreshReposition1M", BM_RefreshReposition1M}, {"BM_RefreshReposition1K", BM_RefreshReposition1K}},
+                   [](benchmark::internal::Benchmark* b) { b->MinTime(0.2); });
 }
 
 } // namespace
@@ -168,23 +148,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    Rows(kLarge);
-    Rows(kSmall);
-    // The two sides of each goal take turns, round after round; each side's fastest round counts.
-    for (int round = 0; round < 3; ++round) {
-        benchmark::RegisterBenchmark("BM_TitleSort", BM_TitleSort)->Iterations(4)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_DataSetSort", BM_DataSetSort)->Iterations(4)->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark("BM_RefreshReposition1M", BM_RefreshReposition1M)->MinTime(0.2);
-        benchmark::RegisterBenchmark("BM_RefreshReposition1K", BM_RefreshReposition1K)->MinTime(0.2);
-    }
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    std::fflush(stdout);
-    std::printf("\n");
-    const bool sorted = PrintRatio(reporter, "title_sort_vs_dataset_sort", "BM_TitleSort", "BM_DataSetSort");
-    const bool repositioned =
-        PrintRatio(reporter, "refresh_reposition_1m_vs_1k", "BM_RefreshReposition1M", "BM_RefreshReposition1K");
-    return sorted && repositioned ? 0 : 1;
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"title_sort_vs_dataset_sort", "BM_TitleSort", "BM_DataSetSort"},
+                                    {"refresh_reposition_1m_vs_1k", "BM_RefreshReposition1M", "BM_RefreshReposition1K"}},
+                                   RegisterBenchmarks);
 }

@@ -1,6 +1,8 @@
 // The switch-record list of the reference server against the bare query it runs: for an
 // account set with 100,000 switch records, "Quorvantelix_list" (request parsing, query,
-// record set, XML text) beside the same prepared SELECT stepped into plain rows.
+// record set, XML text) beside the same prepared SELECT stepped into plain rows, in alternating
+// rounds. Prints "ratio list_method_vs_select VALUE" after the run.
+#include "BenchRatios.h"
 #include "BusinessServer.h"
 #include "EmbeddedServerConnection.h"
 #include "SqliteDatabase.h"
@@ -12,14 +14,10 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <cstdio>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 namespace {
 
@@ -128,44 +126,15 @@ void BM_BareSelect(benchmark::State& state)
     sqlite3_close(db);
 }
 
-BENCHMARK(BM_ListMethod)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareSelect)->Unit(benchmark::kMillisecond);
-
-// Keeps the fastest real time of each benchmark, to derive the ratio.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    RecordingReporter() : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_Defaults : OO_None) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
-                continue;
-            const std::string name = run.benchmark_name().substr(0, run.benchmark_name().find('/'));
-            const double time = run.GetAdjustedRealTime();
-            const auto known = fastest.find(name);
-            if (known == fastest.end() || time < known->second)
-                fastest[name] = time;
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> fastest;
-};
+constexpr int Rounds = 3;
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    Database();
-    RecordingReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    const auto ours = reporter.fastest.find("BM_ListMethod");
-    const auto peer = reporter.fastest.find("BM_BareSelect");
-    if (ours == reporter.fastest.end() || peer == reporter.fastest.end() || peer->second <= 0)
-        return 1;
-    std::fflush(stdout);
-    std::printf("\nratio list_method_vs_select %.3f\n", ours->second / peer->second);
-    return 0;
+    return RunBenchmarksWithRatios(argc, argv, {{"list_method_vs_select", "BM_ListMethod", "BM_BareSelect"}}, [] {
+        Database();   // build the data before anything is measured
+        RegisterRounds(Rounds, {{"BM_ListMethod", BM_ListMethod}, {"BM_BareSelect", BM_BareSelect}},
+                       [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
+    });
 }

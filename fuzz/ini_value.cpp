@@ -7,7 +7,9 @@
 
 #include "Vqiniutils.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -23,9 +25,18 @@ struct IniKey {
     QString key;
 };
 
+// In memory where the machine offers it: a write of an ini file syncs it to disk, and the
+// fuzzer writes one file per input.
+QString TemporaryFolderPattern()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/vq_fuzz_ini-XXXXXX");
+}
+
 const QString& FilePath()
 {
-    static QTemporaryDir* folder = new QTemporaryDir();
+    static QTemporaryDir* folder = new QTemporaryDir(TemporaryFolderPattern());
     static const QString path = folder->filePath(QStringLiteral("host.ini"));
     return path;
 }

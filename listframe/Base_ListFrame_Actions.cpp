@@ -3,7 +3,6 @@
 
 #include "ListFrameWalk_p.h"
 
-#include "ShortCut.h"
 #include "TAction.h"
 #include "TActionList.h"
 #include "TColumnEh.h"
@@ -21,6 +20,7 @@
 
 namespace {
 
+// The virtual-key code of the letter C.
 constexpr int VK_C = 67;
 
 // The node ID the record actions act on: the current record's, or in multi-select mode the
@@ -54,13 +54,9 @@ void CopyToClipboard(const QString& Text)
         clipboard->setText(Text);
 }
 
-} // namespace
-
-// ---- Record actions ----
-
 // Raises a record event for the target record and reloads on it when the owner says the data
 // changed.
-static void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
+void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
 {
     if (!Event.Assigned())
         return;
@@ -70,6 +66,10 @@ static void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
     if (Event(nodeID))
         Frame.RefreshList(nodeID);
 }
+
+} // namespace
+
+// ---- Record actions ----
 
 void TBaseListFrame::acAddExecute(QObject* Sender)
 {

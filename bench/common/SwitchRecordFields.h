@@ -1,0 +1,18 @@
+#pragma once
+// The nine fields of a switch record, for benches that build switch records in memory.
+#include "RecordsetBuilder.h"
+
+#include <utility>
+
+// Declares l_id, l_ztbh, d_qhrq, the four flags, VC_MAKER and d_sjc, in the order the
+// server's list answers them, the two dates as DATETYPE.
+inline void AddSwitchRecordFields(RecordsetBuilder& builder, DataTypeEnum dateType)
+{
+    const std::pair<const char*, DataTypeEnum> fields[] = {
+        {"l_id", adInteger},     {"l_ztbh", adInteger},       {"d_qhrq", dateType},
+        {"l_drzwwc", adInteger}, {"l_lccpqhpzwc", adInteger}, {"l_qhwc", adInteger},
+        {"l_cxwc", adInteger},   {"VC_MAKER", adVarWChar},    {"d_sjc", dateType},
+    };
+    for (const auto& [name, type] : fields)
+        builder.AddField(name, type);
+}
