@@ -91,7 +91,9 @@ bool TForm::CloseQuery()
 void TForm::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (FOnShow.Assigned())
+    // The window system's own show events (a restore from the task bar) are not a show of
+    // the form: OnShow runs only when the form becomes visible.
+    if (FOnShow.Assigned() && !event->spontaneous())
         Application()->SafeCall([this] { FOnShow(this); }, this);
 }
 
