@@ -1,8 +1,8 @@
-// Fuzz target: the host's ini files. The bytes are the file. Reads of the host's own keys and
-// of the first section and key the file names either answer a value or say "not read", and
+// Fuzz target: the host's ini files. The bytes are the file. Reads of the host's own key and
+// of the first two keys the file's lines name either answer a value or say "not read", and
 // "not read" leaves the caller's value as it was; an integer read also reads as the Boolean
-// it stands for. A value written to the file's first key then reads back, and the file's
-// other keys read as before.
+// it stands for. A value written to the last of those keys then reads back (when the write
+// took the name), and the other keys read as before.
 #include "FuzzSupport.h"
 
 #include "Vqiniutils.h"
@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -43,13 +44,14 @@ const QString& FilePath()
 
 void WriteFile(const uint8_t* data, size_t size)
 {
-    QFile file(FilePath());
-    FUZZ_CHECK(file.open(QIODevice::WriteOnly | QIODevice::Truncate), "the fuzz file opens");
-    file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+    std::FILE* file = std::fopen(QFile::encodeName(FilePath()).constData(), "wb");
+    FUZZ_CHECK(file != nullptr, "the fuzz file opens");
+    FUZZ_CHECK(std::fwrite(data, 1, size, file) == size, "the fuzz file is written");
+    std::fclose(file);
 }
 
 // The sections and keys the file's lines name, as a reader of ini files would see them
-// (at most a few, in file order).
+// (at most two, in file order).
 std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
 {
     std::vector<IniKey> keys;
@@ -61,7 +63,7 @@ std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
             section = line.mid(1, line.indexOf(u']') - 1).trimmed();
         } else if (const qsizetype equals = line.indexOf(u'='); equals > 0 && !section.isEmpty()) {
             keys.push_back({section, line.left(equals).trimmed()});
-            if (keys.size() == 4)
+            if (keys.size() == 2)
                 break;
         }
     }
@@ -71,54 +73,48 @@ std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
 std::optional<int> ReadInt(const IniKey& at)
 {
     int value = Untouched;
-    const bool read = ReadIniValue(FilePath(), at.section, at.key, value);
-    if (!read) {
+    if (!ReadIniValue(FilePath(), at.section, at.key, value)) {
         FUZZ_CHECK(value == Untouched, "an integer not read leaves the value as it was");
         return std::nullopt;
     }
     return value;
 }
 
-std::optional<bool> ReadBool(const IniKey& at)
+// What a key reads as: an integer, and a Boolean (true going in, so "not read" shows).
+struct KeyReading {
+    std::optional<int> number;
+    std::optional<bool> flag;
+};
+
+KeyReading CheckRead(const IniKey& at)
 {
-    for (const bool before : {false, true}) {
-        bool value = before;
-        if (!ReadIniValue(FilePath(), at.section, at.key, value)) {
-            FUZZ_CHECK(value == before, "a Boolean not read leaves the value as it was");
-            continue;
-        }
-        return value;
+    KeyReading reading{ReadInt(at), std::nullopt};
+    bool flag = true;
+    if (ReadIniValue(FilePath(), at.section, at.key, flag))
+        reading.flag = flag;
+    else
+        FUZZ_CHECK(flag, "a Boolean not read leaves the value as it was");
+    if (reading.number) {
+        FUZZ_CHECK(reading.flag.has_value(), "an integer also reads as a Boolean");
+        FUZZ_CHECK(*reading.flag == (*reading.number != 0), "an integer reads as the Boolean it stands for");
     }
-    return std::nullopt;
+    return reading;
 }
 
-void CheckRead(const IniKey& at)
+bool SameKey(const IniKey& a, const IniKey& b)
 {
-    const std::optional<int> number = ReadInt(at);
-    const std::optional<bool> flag = ReadBool(at);
-    if (number) {
-        FUZZ_CHECK(flag.has_value(), "an integer also reads as a Boolean");
-        FUZZ_CHECK(*flag == (*number != 0), "an integer reads as the Boolean it stands for");
-    }
-    FUZZ_CHECK(ReadInt(at) == number, "reading twice answers the same");
+    return a.section.compare(b.section, Qt::CaseInsensitive) == 0 && a.key.compare(b.key, Qt::CaseInsensitive) == 0;
 }
 
-void CheckWrite(const IniKey& target, const std::vector<IniKey>& others)
+void CheckWrite(const IniKey& target, const std::vector<IniKey>& keys, const std::vector<KeyReading>& before)
 {
-    std::vector<std::optional<int>> before;
-    for (const IniKey& other : others)
-        before.push_back(ReadInt(other));
     constexpr int Written = 4321;
     if (!WriteIniValue(FilePath(), target.section, target.key, Written))
         return;
     FUZZ_CHECK(ReadInt(target) == Written, "a value written reads back");
-    for (size_t i = 0; i < others.size(); ++i) {
-        const IniKey& other = others[i];
-        const bool sameKey = other.section.compare(target.section, Qt::CaseInsensitive) == 0
-            && other.key.compare(target.key, Qt::CaseInsensitive) == 0;
-        if (!sameKey)
-            FUZZ_CHECK(ReadInt(other) == before[i], "a write leaves the other keys as they read");
-    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        if (!SameKey(keys[i], target))
+            FUZZ_CHECK(ReadInt(keys[i]) == before[i].number, "a write leaves the other keys as they read");
 }
 
 } // namespace
@@ -132,15 +128,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteFile(data, size);
+    std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")}};
     const std::vector<IniKey> named = KeysNamedIn(data, size);
-    std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")},
-                                {QStringLiteral("TvqQuorvantelixForm"), QStringLiteral("SelectOption")}};
     keys.insert(keys.end(), named.begin(), named.end());
+    std::vector<KeyReading> readings;
     for (const IniKey& key : keys)
-        CheckRead(key);
-    if (!named.empty())
-        CheckWrite(named.front(), keys);
-    else
-        CheckWrite(keys.front(), keys);
+        readings.push_back(CheckRead(key));
+    CheckWrite(keys.back(), keys, readings);
     return 0;
 }

@@ -1,0 +1,197 @@
+// Refreshing the workspace's switch-record list over 100,000 switch records of the reference
+// server (business method, record set, binding, repositioning on the current record, first
+// paint of the frame) against the business method and XmlToRecordSet alone, in alternating
+// rounds. Prints "ratio workspace_refresh_100k_vs_method_and_parse VALUE" after the run.
+#include "BenchRatios.h"
+
+#include "Base_ListFrame.h"
+#include "BusinessMethod.h"
+#include "BusinessServer.h"
+#include "DemoDatabase.h"
+#include "EmbeddedServerConnection.h"
+#include "MessageBoxService.h"
+#include "ServerConnection.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+#include "TADODataSet.h"
+#include "TForm.h"
+#include "XmlToRecordSet.h"
+#include "vqQuorvantelixFrame.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int RecordCount = 100000;
+constexpr int AccountSet = vqserver::Demo::SwitchAccountSet;
+constexpr int FirstAddedDay = vqserver::Demo::SwitchDay + 10;   // after the demonstration's own records
+constexpr int Rounds = 5;
+const QString ListRequest = QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>");
+
+// The demonstration database in a temporary folder, its account set 12 filled up to
+// RecordCount switch records, installed as the host's server connection.
+class BenchServer {
+public:
+    BenchServer()
+    {
+        if (!FDir.isValid())
+            throw std::runtime_error("no temporary folder");
+        // The demonstration's parameter key goes into the temporary folder, not into the
+        // user's configuration.
+        qunsetenv("VQ_PARAM_KEY");
+        qputenv("VQ_PARAM_KEY_FILE", QFile::encodeName(FDir.filePath(QStringLiteral("param.key"))));
+        const QString path = FDir.filePath(QStringLiteral("bench.sqlite"));
+        vqserver::Demo::CreateDemoDatabase(path);
+        FillSwitchRecords(path);
+        FConnection = std::make_unique<EmbeddedServerConnection>(path, vqserver::Demo::AdminUser);
+        SetServerConnection(FConnection.get());
+    }
+    ~BenchServer() { SetServerConnection(nullptr); }
+
+private:
+    // One record a day from FirstAddedDay on, made by one statement of the server's database.
+    static void FillSwitchRecords(const QString& path)
+    {
+        vqserver::BusinessServer server(path);
+        server.InWriteTransaction([&server] {
+            vqserver::SqliteDatabase& db = server.Database();
+            const int64_t present = db.Prepare("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = ?1")
+                                        .Bind(1, AccountSet)
+                                        .ScalarInt64()
+                                        .value_or(0);
+            if (present >= RecordCount)
+                return;
+            db.Prepare("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2) "
+                       "INSERT INTO switch_records(l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc) "
+                       "SELECT ?1, ?3 + i, 1, i % 2, i % 3 = 0, i % 5 = 0, CASE i % 4 WHEN 0 THEN '3' ELSE '1' END, "
+                       "?3 + i + (i % 1440) / 1440.0 FROM n")
+                .Bind(1, AccountSet)
+                .Bind(2, RecordCount - present)
+                .Bind(3, FirstAddedDay)
+                .Run();
+        });
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<EmbeddedServerConnection> FConnection;
+};
+
+// Answers every message box with OK and keeps the last text, so that a failed load shows.
+class RecordingBoxes : public IMessageBoxService {
+public:
+    int Show(const QString& text, const QString& caption, int flags) override
+    {
+        LastText = caption + QStringLiteral(": ") + text;
+        return IDOK;
+    }
+    QString LastText;
+};
+
+// The switch-record list of account set 12 on a shown form, standing on a record in the middle.
+struct SwitchList {
+    SwitchList()
+    {
+        Form.resize(1049, 582);
+        Frame = qobject_cast<TvqQuorvantelixFrame*>(CreateQuorvantelixFrame(&Form, 0, TGetParamsEvent([](QString& params) {
+                                                        params = ListRequest;
+                                                        return true;
+                                                    })));
+        Form.show();
+        QCoreApplication::processEvents();
+        Frame->RefreshFrame();
+        Frame->ADODataSet1->SetRecNo(RecordCount / 2);
+        Image = QImage(Frame->size(), QImage::Format_ARGB32_Premultiplied);
+    }
+
+    TForm Form;
+    TvqQuorvantelixFrame* Frame = nullptr;
+    QImage Image;
+};
+
+// Made in main, after the application object, and freed before it.
+std::unique_ptr<BenchServer> Server;
+std::unique_ptr<SwitchList> List;
+RecordingBoxes Boxes;
+
+void CheckNoBox(benchmark::State& state)
+{
+    if (!Boxes.LastText.isEmpty())
+        state.SkipWithError(Boxes.LastText.toStdString().c_str());
+}
+
+void BM_WorkspaceRefresh(benchmark::State& state)
+{
+    TADODataSet* records = List->Frame->ADODataSet1;
+    const Variant stoodOn = List->Frame->GetCurrentNodeID();
+    int64_t reloads = 0;
+    for (auto _ : state) {
+        const Recordset* shown = records->Recordset().get();
+        List->Frame->RefreshFrame();
+        reloads += records->Recordset().get() != shown;
+        List->Frame->render(&List->Image);
+        benchmark::DoNotOptimize(List->Image.constBits());
+        // What the refresh posted (the window's own repaint among it) runs untimed: the first
+        // paint measured is the one above.
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    CheckNoBox(state);
+    if (reloads != static_cast<int64_t>(state.iterations()))
+        state.SkipWithError("a refresh did not load the records again");
+    else if (records->RecordCount() != RecordCount)
+        state.SkipWithError("the list does not show every switch record");
+    else if (List->Frame->GetCurrentNodeID() != stoodOn)
+        state.SkipWithError("the refresh did not stay on the current record");
+}
+
+void BM_MethodAndParse(benchmark::State& state)
+{
+    int rows = 0;
+    for (auto _ : state) {
+        Variant data;
+        QString message;
+        if (BussinessMethod(SwitchListMethod, ListRequest, data, message) < 0) {
+            state.SkipWithError(message.toStdString().c_str());
+            break;
+        }
+        const std::shared_ptr<Recordset> records = XmlToRecordSet(data.ToString());
+        rows = records ? records->RecordCount() : 0;
+        benchmark::DoNotOptimize(records.get());
+    }
+    if (rows != RecordCount)
+        state.SkipWithError("the answer does not hold every switch record");
+}
+
+void RegisterBenchmarks()
+{
+    // Build the data before anything is measured.
+    Server = std::make_unique<BenchServer>();
+    List = std::make_unique<SwitchList>();
+    RegisterRounds(Rounds, {{"BM_WorkspaceRefresh", BM_WorkspaceRefresh}, {"BM_MethodAndParse", BM_MethodAndParse}},
+                   [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.5); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    TScopedMessageBoxService boxes(&Boxes);
+    const int status = RunBenchmarksWithRatios(
+        argc, argv, {{"workspace_refresh_100k_vs_method_and_parse", "BM_WorkspaceRefresh", "BM_MethodAndParse"}},
+        RegisterBenchmarks);
+    List.reset();
+    Server.reset();
+    return status;
+}

@@ -1,0 +1,38 @@
+# Runs vqhost on a new database in its own home, then checks what it wrote.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/home)
+set(ENV{HOME} ${WORK}/home)
+set(ENV{XDG_CONFIG_HOME} ${WORK}/home/.config)
+set(ENV{XDG_DATA_HOME} ${WORK}/home/.local/share)
+unset(ENV{VQ_PARAM_KEY})
+unset(ENV{VQ_PARAM_KEY_FILE})
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/demo.sqlite --account-set 12 --screenshot ${WORK}/shot.png
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "vqhost failed (${rc}):\n${out}\n${err}")
+endif()
+if(NOT out MATCHES "demo database created")
+  message(FATAL_ERROR "vqhost did not create the demo database:\n${out}")
+endif()
+if(NOT EXISTS ${WORK}/shot.png)
+  message(FATAL_ERROR "vqhost wrote no screenshot")
+endif()
+file(SIZE ${WORK}/shot.png size)
+if(size LESS 5000)
+  message(FATAL_ERROR "the screenshot is too small to show the form (${size} bytes)")
+endif()
+# A second start on the same database reuses it.
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/demo.sqlite --screenshot ${WORK}/shot2.png
+  RESULT_VARIABLE rc2 OUTPUT_VARIABLE out2 ERROR_VARIABLE err2 TIMEOUT 100)
+if(NOT rc2 EQUAL 0 OR out2 MATCHES "demo database created")
+  message(FATAL_ERROR "the second start failed or seeded again (${rc2}):\n${out2}\n${err2}")
+endif()
+# A user the server does not know is refused with a clear message.
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/demo.sqlite --user 999 --screenshot ${WORK}/shot3.png
+  RESULT_VARIABLE rc3 OUTPUT_VARIABLE out3 ERROR_VARIABLE err3 TIMEOUT 100)
+if(rc3 EQUAL 0 OR NOT err3 MATCHES "vqhost:")
+  message(FATAL_ERROR "an unknown user was not refused (${rc3}):\n${err3}")
+endif()
