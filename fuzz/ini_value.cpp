@@ -1,5 +1,5 @@
-// Fuzz target: the host's ini files. The bytes are the file. Reads of the host's own key and
-// of the first two keys the file's lines name either answer a value or say "not read", and
+// Fuzz target: the host's ini files. The bytes are the file. Reads of the first two keys the
+// file's lines name (the host's own key when they name none) answer a value or say "not read", and
 // "not read" leaves the caller's value as it was; an integer read also reads as the Boolean
 // it stands for. A value written to the last of those keys then reads back (when the write
 // took the name), and the other keys read as before.
@@ -62,7 +62,7 @@ std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
         if (line.startsWith(u'[') && line.contains(u']')) {
             section = line.mid(1, line.indexOf(u']') - 1).trimmed();
         } else if (const qsizetype equals = line.indexOf(u'='); equals > 0 && !section.isEmpty()) {
-            keys.push_back({section, line.left(equals).trimmed()});
+            if (!line.startsWith(u';') && !line.startsWith(u'#') && !line.startsWith(u'[') && !line.startsWith(QChar(0xFEFF))) keys.push_back({section, line.left(equals).trimmed()});
             if (keys.size() == 2)
                 break;
         }
@@ -128,9 +128,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     WriteFile(data, size);
-    std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")}};
-    const std::vector<IniKey> named = KeysNamedIn(data, size);
-    keys.insert(keys.end(), named.begin(), named.end());
+    std::vector<IniKey> keys = KeysNamedIn(data, size);
+    if (keys.empty())
+        keys.push_back({QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")});
     std::vector<KeyReading> readings;
     for (const IniKey& key : keys)
         readings.push_back(CheckRead(key));

@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -107,36 +108,42 @@ private:
     bool DisplayMatches(int RecNo) const
     {
         if (FRows) {
-            // A text field: its display text is its value.
-            const Variant value = FRows->ValueAt(FRowsColumn, RecNo);
-            if (value.IsEmptyOrNull())
+            // A text field shows its value as it is, read in place from the rows: one text is
+            // read per record, so no copy of it is made.
+            const QStringView text = FRows->TextViewAt(FRowsColumn, RecNo);
+            if (text.isEmpty() && FRows->IsNullAt(FRowsColumn, RecNo))
                 return false;   // an empty cell
-            const QString converted = value.Type() == VarType::String ? QString() : value.ToString();
-            const QString& text = value.Type() == VarType::String ? value.AsStringUnchecked() : converted;
-            return ShownTextMatches(text, [&text]() -> const QString& { return text; });
+            return ShownTextMatches(text, [text] { return text; });
         }
         if (FField->IsNull())
             return false;   // an empty cell
         if (FWordMatches.isEmpty())
             return FField->DisplayText().contains(FText, Qt::CaseSensitive);
-        return ShownTextMatches(FField->AsString(), [this] { return FField->DisplayText(); });
+        const QString value = FField->AsString();
+        return ShownTextMatches(value, [this] { return FField->DisplayText(); });
     }
 
     // Whether the text the column shows for a value holds the find text: the word of a listed
     // value, else the field's display text. When no word holds the find text, only a value that
     // is not listed can match, and only when its display text holds it: that is tried first.
     template <typename DisplayTextOf>
-    bool ShownTextMatches(const QString& ValueText, DisplayTextOf DisplayText) const
+    bool ShownTextMatches(QStringView ValueText, DisplayTextOf DisplayText) const
     {
         if (FWordMatches.isEmpty())
             return DisplayText().contains(FText, Qt::CaseSensitive);
         if (!FSomeWordMatches)
-            return DisplayText().contains(FText, Qt::CaseSensitive) && !FWordMatches.contains(ValueText);
-        const auto word = FWordMatches.constFind(ValueText);
+            return DisplayText().contains(FText, Qt::CaseSensitive) && !IsListed(ValueText);
+        const auto word = FWordMatches.constFind(Unowned(ValueText));
         if (word != FWordMatches.cend())
             return *word;
         return DisplayText().contains(FText, Qt::CaseSensitive);
     }
+
+    bool IsListed(QStringView ValueText) const { return FWordMatches.contains(Unowned(ValueText)); }
+
+    // A text over the characters of Text, without copying them, for looking it up in the value
+    // lists; it must not outlive them.
+    static QString Unowned(QStringView Text) { return QString::fromRawData(Text.data(), Text.size()); }
 
     const TField* FField;
     QString FText;

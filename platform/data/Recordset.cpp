@@ -12,6 +12,7 @@ const QString kNoCurrentRecord = QStringLiteral(
     "Either BOF or EOF is True, or the current record has been deleted. Requested operation requires a current record.");
 const QString kItemNotFound =
     QStringLiteral("Item cannot be found in the collection corresponding to the requested name or ordinal.");
+const QString kNotTextColumn = QStringLiteral("The field does not hold text.");
 
 int DefaultPrecision(DataTypeEnum type)
 {
@@ -207,6 +208,15 @@ Variant Recordset::ValueAt(int column, int position) const
     if (position < 1 || position > RecordCount()) throw EDatabaseError(kNoCurrentRecord);
     if (column < 0 || column >= FieldCount()) throw EDatabaseError(kItemNotFound);
     return FStore->Value(column, RowAt(position));
+}
+
+QStringView Recordset::TextViewAt(int column, int position) const
+{
+    if (position < 1 || position > RecordCount()) throw EDatabaseError(kNoCurrentRecord);
+    if (column < 0 || column >= FieldCount()) throw EDatabaseError(kItemNotFound);
+    const ColumnData& c = FStore->columns[static_cast<size_t>(column)];
+    if (c.storage != Storage::Text) throw EDatabaseError(kNotTextColumn);
+    return c.TextAt(RowAt(position));
 }
 
 bool Recordset::IsNullAt(int column, int position) const

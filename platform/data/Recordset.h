@@ -7,6 +7,7 @@
 #include "Variant.h"
 
 #include <QString>
+#include <QStringView>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -111,6 +112,11 @@ public:
     Variant Value(int column) const;                    // throws EDatabaseError at Bof/Eof
     Variant ValueAt(int column, int position) const;    // throws when out of range
     bool IsNullAt(int column, int position) const;
+    // The text of a text column at a 1-based view position, read in place without a copy: valid
+    // as long as the rows are (this record set or a clone of it). Null gives an empty view
+    // (IsNullAt tells the two apart). Throws EDatabaseError when out of range or when the column
+    // does not hold text.
+    QStringView TextViewAt(int column, int position) const;
     // Row of the store at a 1-based view position; and the view position of a row (0 when the
     // row is not in the view).
     int64_t RowAt(int position) const;

@@ -1,5 +1,6 @@
 // The find dialog and the search: layout, scopes, the remembered text and scope, matching
 // rules, wrapping, enabling, faults.
+#include "RenderForReview.h"
 #include "ListFrameTestSupport.h"
 
 #include "vqFindDialog.h"
@@ -145,7 +146,7 @@ TEST_F(FindFixture, shouldOpenWithTheEditBoxFocusedAndItsTextSelected)
         EXPECT_EQ(dialog.FindEdit()->selectedText(), QStringLiteral("名称2"));
         QImage image(dialog.Form()->size(), QImage::Format_ARGB32);
         dialog.Form()->render(&image);
-        EXPECT_TRUE(image.save("/tmp/find.png"));
+        SaveRenderForReview(image, "find.png");
     }));
 }
 

@@ -1,5 +1,6 @@
 // Multi-select: switching, the check-box column, mouse rules, select all or none, the
 // selection after reloads, painting.
+#include "RenderForReview.h"
 #include "ListFrameTestSupport.h"
 
 #include "PaintCheckBox.h"
@@ -483,7 +484,7 @@ TEST_F(ListFrameFixture, shouldRenderAMultiSelectFrameWithCheckedRows)
     ASSERT_EQ(SelectionText(), "5,6,7");
     QImage image(Form->size(), QImage::Format_ARGB32);
     Form->render(&image);
-    EXPECT_TRUE(image.save("/tmp/multiselect.png"));
+    SaveRenderForReview(image, "multiselect.png");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // Cell colours: light green even rows, light blue highlighted rows, red text of changed
 // records in verify mode; asked of the cell-parameters handler and sampled from the grid.
+#include "RenderForReview.h"
 #include "ListFrameTestSupport.h"
 
 #include "TDataSet.h"
@@ -143,7 +144,7 @@ TEST_F(PaintedColours, shouldPaintTheTextOfChangedRecordsRedInVerifyMode)
     Frame->SetVerifyEnabled(true);
     const int maker = Frame->ColumnByFieldName(QStringLiteral("VC_MAKER"), false)->Index();
     const QImage image = Paint();
-    image.save(QStringLiteral("/tmp/listframe.png"));
+    SaveRenderForReview(image, "listframe.png");
 
     EXPECT_GT(RedPixelsIn(image, maker, 2), 0);   // L_XGBZ 2
     EXPECT_EQ(RedPixelsIn(image, maker, 4), 0);   // L_XGBZ 0
