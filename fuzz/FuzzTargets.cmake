@@ -1,7 +1,7 @@
 # The fuzz targets and the libraries each entry point fuzz/<target>.cpp links. Read by
 # fuzz/CMakeLists.txt (the libFuzzer builds) and by tests/fuzz_replay (the same entry points
 # replaying their corpora in the plain suite).
-set(VQ_FUZZ_TARGETS record_set_xml column_spec look_field decrypt_text server_request ini_value)
+set(VQ_FUZZ_TARGETS record_set_xml column_spec look_field decrypt_text server_request ini_value ini_write)
 
 function(vq_fuzz_target_libraries target out)
   if(TARGET vqQuorvantelix)
@@ -17,7 +17,7 @@ function(vq_fuzz_target_libraries target out)
     set(libs ${module})
   elseif(target STREQUAL "server_request")
     set(libs vq_server vq_data vq_hostlib)
-  elseif(target STREQUAL "ini_value")
+  elseif(target STREQUAL "ini_value" OR target STREQUAL "ini_write")
     set(libs vq_hostlib)
   else()
     message(FATAL_ERROR "unknown fuzz target ${target}")

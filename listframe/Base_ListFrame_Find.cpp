@@ -188,7 +188,8 @@ bool RecordMatches(const std::vector<TColumnSearch>& Columns, int RecNo)
 int NextMatch(TDataSet* DataSet, const std::vector<TColumnSearch>& Columns, int Start)
 {
     const int count = DataSet->RecordCount();
-    for (int i = Start % count + 1; i != Start; i = i % count + 1) {
+    const auto after = [count](int RecNo) { return RecNo == count ? 1 : RecNo + 1; };
+    for (int i = after(Start); i != Start; i = after(i)) {
         const TActiveRecordScope examined(DataSet, i);
         if (RecordMatches(Columns, i))
             return i;

@@ -1,4 +1,4 @@
-// Recordset: stable sorts, clones that share rows, absolute positions, field descriptions.
+// Recordset: stable sorts, clones that share rows, absolute positions, texts read in place, field descriptions.
 #include "DataErrors.h"
 #include "DataTestUtil.h"
 #include "RecordsetBuilder.h"
@@ -162,6 +162,76 @@ TEST(Recordset, shouldFindFirstRowInViewOrderThroughTheIndex)
     EXPECT_EQ(rs->FindFirst({rs->FindColumn("l_ztbh")}, {7}, false, false), 2);   // l_id 3 at position 2
     EXPECT_EQ(rs->FindFirst({rs->FindColumn("l_id")}, {5}, false, false), 0);    // filtered out
 }
+
+// The texts of column `column` over the whole view as TextViewAt reads them, joined by ",":
+// Null as "-", an empty text as "''".
+QString TextViews(const Recordset& recordset, int column)
+{
+    QStringList texts;
+    for (int p = 1; p <= recordset.RecordCount(); ++p) {
+        const QStringView text = recordset.TextViewAt(column, p);
+        if (recordset.IsNullAt(column, p))
+            texts << (text.isEmpty() ? QStringLiteral("-") : QStringLiteral("Null with text ") + text.toString());
+        else
+            texts << (text.isEmpty() ? QStringLiteral("''") : text.toString());
+    }
+    return texts.join(',');
+}
+
+// Rows (id, text): (1,"名称1") (2,"") (3,Null) (4,"abc").
+std::shared_ptr<Recordset> MakeTexts()
+{
+    RecordsetBuilder b;
+    b.AddField("id", adInteger);
+    b.AddField("t", adVarWChar);
+    b.AppendRow({1, QStringLiteral("名称1")});
+    b.AppendRow({2, QString("")});
+    b.AppendRow({3, Variant::Null()});
+    b.AppendRow({4, "abc"});
+    return b.Finish();
+}
+
+TEST(Recordset, shouldReadTextsInPlaceInViewOrderTellingNullFromEmpty)
+{
+    auto rs = MakeTexts();
+    const int t = rs->FindColumn("t");
+    EXPECT_EQ(TextViews(*rs, t), "名称1,'',-,abc");
+    rs->SetSort("id DESC");
+    rs->SetFilter("id <> 1");
+    EXPECT_EQ(TextViews(*rs, t), "abc,-,''");
+}
+
+TEST(Recordset, shouldKeepTextViewsValidWhileACloneHoldsTheRows)
+{
+    auto rs = MakeTexts();
+    auto clone = rs->Clone();
+    const QStringView text = rs->TextViewAt(1, 1);
+    rs.reset();
+    EXPECT_EQ(text.toString(), QStringLiteral("名称1"));
+    EXPECT_EQ(clone->TextViewAt(1, 4), QStringLiteral("abc"));
+}
+
+struct TextViewRefusal {
+    const char* name;
+    const char* column;
+    int position;
+};
+
+class RecordsetTextViewRefusal : public ::testing::TestWithParam<TextViewRefusal> {};
+
+TEST_P(RecordsetTextViewRefusal, shouldRefuseToReadATextThatIsNotThere)
+{
+    auto rs = MakeTexts();
+    rs->SetFilter("id > 2");   // two records in the view
+    EXPECT_THROW(rs->TextViewAt(rs->FindColumn(GetParam().column), GetParam().position), EDatabaseError);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordsetTextViewRefusal,
+                         ::testing::Values(TextViewRefusal{"PositionZero", "t", 0},
+                                           TextViewRefusal{"PositionPastTheView", "t", 3},
+                                           TextViewRefusal{"NumberColumn", "id", 1},
+                                           TextViewRefusal{"NoSuchColumn", "nosuch", 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RecordsetBuilder, shouldRefuseValuesThatDoNotFitAndLeaveTheRowUnwritten)
 {

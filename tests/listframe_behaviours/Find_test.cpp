@@ -12,6 +12,7 @@
 #include "TDBGridEh.h"
 #include "TDataSet.h"
 #include "DataErrors.h"
+#include "RecordsetBuilder.h"
 #include "TDataSource.h"
 #include "vqComboBoxValue.h"
 
@@ -23,6 +24,7 @@
 #include <QTest>
 #include <cmath>
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -268,6 +270,44 @@ TEST_F(FindFixture, shouldFindByTheShownWordsOfAValueList)
     EXPECT_EQ(CurrentId(), 2);
     RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, "u1", ScopeOfField("VC_MAKER")); });
     EXPECT_EQ(CurrentId(), 2) << "the stored codes are not searched";
+}
+
+TEST_F(FindFixture, shouldSearchTheTextsInTheOrderAndFilterTheListShows)
+{
+    Load(6);
+    DataSet.SetFilter("l_id <> 3");
+    DataSet.SetSort("l_id DESC");   // the list shows 6, 5, 4, 2, 1
+    GoTo(6);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QStringLiteral("名称2"), ScopeOfField("vc_name")); });
+    EXPECT_EQ(CurrentId(), 2);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QStringLiteral("名称3"), ScopeOfField("vc_name")); });
+    EXPECT_EQ(CurrentId(), 2) << "a record the filter hides is not searched";
+}
+
+// The maker column lists the empty text as 无; an empty cell (Null) shows nothing, not 无.
+TEST_F(FindFixture, shouldFindAnEmptyTextByTheWordOfItsKeyButNeverANullOne)
+{
+    Frame->SetOnRefresh(TRefreshEvent([&](TDataSet*& D) {
+        RecordsetBuilder builder;
+        builder.AddField("l_id", adInteger);
+        builder.AddField("VC_MAKER", adVarWChar);
+        for (const auto& [id, maker] : {std::pair{1, Variant("u1")}, std::pair{2, Variant::Null()},
+                                        std::pair{3, Variant(QString(""))}, std::pair{4, Variant::Null()}})
+            builder.AppendRow({Variant(id), maker});
+        DataSet.SetRecordset(builder.Finish());
+        D = &DataSet;
+    }));
+    Load(0);
+    TColumnEh* maker = Frame->ColumnByFieldName("VC_MAKER", true);
+    maker->SetKeyList({"", "u1"});
+    maker->SetPickList({QStringLiteral("无"), QStringLiteral("有")});
+    GoTo(1);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QStringLiteral("无"), ScopeOfField("VC_MAKER")); });
+    EXPECT_EQ(CurrentId(), 3);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QStringLiteral("无"), ScopeOfField("VC_MAKER")); });
+    EXPECT_EQ(CurrentId(), 3);
+    Frame->SetOnRefresh({});
+    Frame->dsData->SetDataSet(nullptr);
 }
 
 struct NumberWordCase {
