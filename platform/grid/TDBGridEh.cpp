@@ -15,6 +15,8 @@ namespace {
 
 constexpr int IndicatorWidthAt96 = 12;
 constexpr int SortMarkerRoom = 4;   // title height beyond the title font's line
+// Wider than any screen; laying columns out no wider keeps the sums of their widths in an int.
+constexpr int MaxLaidOutColumnWidth = 1 << 20;
 
 // Widens or narrows the auto-fit columns so that the visible columns fill the viewport,
 // in proportion to their widths; the columns' Width settings stay as they are.
@@ -308,7 +310,7 @@ TGridLayout TDBGridEh::Layout() const
     in.Visible.reserve(count);
     for (int i = 0; i < count; ++i) {
         const TColumnEh* column = d->Columns.Items(i);
-        in.Widths.push_back(column->Width());
+        in.Widths.push_back(std::min(column->Width(), MaxLaidOutColumnWidth));
         in.Visible.push_back(column->Visible());
     }
     if (d->AutoFitColWidths)
