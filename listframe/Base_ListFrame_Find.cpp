@@ -108,8 +108,8 @@ private:
     bool DisplayMatches(int RecNo) const
     {
         if (FRows) {
-            // A text field shows its value as it is, read in place from the rows: one text is
-            // read per record, so no copy of it is made.
+            // A text field shows its value as it is; read it in place from the rows, without a
+            // copy per record.
             const QStringView text = FRows->TextViewAt(FRowsColumn, RecNo);
             if (text.isEmpty() && FRows->IsNullAt(FRowsColumn, RecNo))
                 return false;   // an empty cell
@@ -142,7 +142,7 @@ private:
     bool IsListed(QStringView ValueText) const { return FWordMatches.contains(Unowned(ValueText)); }
 
     // A text over the characters of Text, without copying them, for looking it up in the value
-    // lists; it must not outlive them.
+    // lists; it must not outlive those characters.
     static QString Unowned(QStringView Text) { return QString::fromRawData(Text.data(), Text.size()); }
 
     const TField* FField;

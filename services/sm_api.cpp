@@ -72,7 +72,8 @@ std::int32_t RoundUp16(std::int32_t n)
         return -1;
     if (n == 0)
         return SM4BlockSize;
-    return (n + SM4BlockSize - 1) / SM4BlockSize * SM4BlockSize;
+    // Rounded up without adding to n first: the largest lengths have no room above them.
+    return (n - 1) / SM4BlockSize * SM4BlockSize + SM4BlockSize;
 }
 
 SM4EcbCipher::SM4EcbCipher(const SM4Key& key, Direction direction)
