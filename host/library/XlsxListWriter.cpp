@@ -30,7 +30,7 @@ QString ReasonOfError(lxw_error error, int errnum)
     return QString::fromUtf8(lxw_strerror(error));
 }
 
-// Delphi's date-time format letters as Excel reads them: minutes are "nn" there, "mm" here.
+// Our fields' display-format letters in the form Excel reads: minutes are "nn" in ours, "mm" in Excel's.
 QString ExcelDateFormat(QString format)
 {
     static const QRegularExpression minutes(QStringLiteral("nn"), QRegularExpression::CaseInsensitiveOption);

@@ -1,5 +1,5 @@
 // Recordset: rows stored once in typed columns, shared between clones, each clone with its own
-// cursor, sort and filter (the ADO _Recordset the Parts call).
+// cursor, sort and filter (the ADO-style _Recordset the list frame and the host library call).
 #pragma once
 
 #include "AdoTypes.h"

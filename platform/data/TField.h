@@ -53,7 +53,7 @@ public:
     bool Visible() const { return FVisible; }
     void SetVisible(bool visible) { FVisible = visible; }
 
-    // Column index in the record set; not for the Parts' code.
+    // Column index in the record set; not for the module's code.
     int Column() const { return FColumn; }
 
 protected:
