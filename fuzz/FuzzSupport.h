@@ -37,6 +37,14 @@ inline void EnsureApplication()
     (void)application;
 }
 
+// Delivers what the widgets posted while an input ran (layout and paint requests, deferred
+// deletions), as the event loop would between two user actions; without a loop they pile up.
+inline void DeliverPostedEvents()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // The bytes as UTF-8 text (invalid sequences become replacement characters).
 inline QString Utf8Text(const uint8_t* data, size_t size)
 {

@@ -133,5 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const ColumnState at120 = ApplyAt(120, chosen, spec);
     FUZZ_CHECK(at96.Settings() == at120.Settings(), "only the width depends on the pixels per inch");
     FUZZ_CHECK(at120.width >= at96.width, "a width scaled to 120 pixels per inch is never less than at 96");
+    fuzz::DeliverPostedEvents();
     return 0;
 }

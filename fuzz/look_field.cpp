@@ -100,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckNamesReadBack(frame->LookFields());
         start = end + 1;
     }
+    fuzz::DeliverPostedEvents();
     return 0;
 }

@@ -12,6 +12,8 @@ struct ParsedLine {
     QString value;  // key value
 };
 
+// QString::fromUtf8 drops a byte-order mark that opens the line, so such a line reads as if
+// it had none.
 ParsedLine ParseLine(const QByteArray& raw)
 {
     const QString text = QString::fromUtf8(raw).trimmed();
@@ -34,6 +36,35 @@ ParsedLine ParseLine(const QByteArray& raw)
 bool SameName(const QString& a, const QString& b)
 {
     return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QByteArray SectionLine(const QString& section)
+{
+    return (u'[' + section + u']').toUtf8();
+}
+
+QByteArray KeyLine(const QString& key, const QString& value)
+{
+    return (key + u'=' + value).toUtf8();
+}
+
+bool HasLineBreak(const QString& text)
+{
+    return text.contains(u'\n') || text.contains(u'\r');
+}
+
+// Whether the lines a write may add read back as the same section, key and value. The reader
+// decides, so that a name it would take for a comment, a section, no entry at all or another
+// name (blanks around it, a "]" or "=" inside, a leading ";", "#", "[" or byte-order mark) is
+// never written.
+bool ReadsBack(const QString& section, const QString& key, const QString& value)
+{
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value))
+        return false;
+    const ParsedLine header = ParseLine(SectionLine(section));
+    const ParsedLine entry = ParseLine(KeyLine(key, value));
+    return header.kind == LineKind::Section && header.name == section && entry.kind == LineKind::Key
+        && entry.name == key && entry.value == value;
 }
 
 // The line with its value replaced; the key, the spacing around "=" and a trailing '\r'
@@ -110,25 +141,28 @@ QByteArray IniText::NewLine(const QByteArray& text) const
     return crlf ? text + '\r' : text;
 }
 
-void IniText::SetValue(const QString& section, const QString& key, const QString& value)
+bool IniText::SetValue(const QString& section, const QString& key, const QString& value)
 {
+    if (!ReadsBack(section, key, value))
+        return false;
     const Located found = Locate(section, key);
     if (found.keyLine >= 0) {
         lines[found.keyLine] = WithValue(lines[found.keyLine], value);
-        return;
+        return true;
     }
-    const QByteArray keyLine = NewLine((key + u'=' + value).toUtf8());
+    const QByteArray keyLine = NewLine(KeyLine(key, value));
     if (found.sectionEnd >= 0) {
         lines.insert(found.sectionEnd + 1, keyLine);
         if (found.sectionEnd + 1 == lines.size() - 1)
             endsWithNewline = true;
-        return;
+        return true;
     }
     if (!lines.isEmpty() && ParseLine(lines.last()).kind != LineKind::Blank)
         lines.append(NewLine({}));
-    lines.append(NewLine((u'[' + section + u']').toUtf8()));
+    lines.append(NewLine(SectionLine(section)));
     lines.append(keyLine);
     endsWithNewline = true;
+    return true;
 }
 
 QByteArray IniText::ToBytes() const

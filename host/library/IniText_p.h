@@ -14,8 +14,9 @@ public:
     // The trimmed value of the first KEY of SECTION (names compared ignoring case).
     std::optional<QString> Value(const QString& section, const QString& key) const;
     // Replaces the value of that key in its line, or adds the key to the section, or adds
-    // the section at the end of the file.
-    void SetValue(const QString& section, const QString& key, const QString& value);
+    // the section at the end of the file. False, changing nothing, when the section, key or
+    // value would not read back as given.
+    bool SetValue(const QString& section, const QString& key, const QString& value);
 
     QByteArray ToBytes() const;
 

@@ -30,21 +30,9 @@ std::optional<QString> ReadRawValue(const QString& fileName, const QString& sect
     return IniText::Parse(file.readAll()).Value(section, key);
 }
 
-bool IsStorableName(const QString& section, const QString& key)
-{
-    const auto hasLineBreak = [](const QString& s) {
-        return s.contains(u'\n') || s.contains(u'\r');
-    };
-    return !key.trimmed().isEmpty() && !hasLineBreak(section) && !hasLineBreak(key)
-        && !section.contains(u']') && !key.contains(u'=') && section.trimmed() == section
-        && key.trimmed() == key;
-}
-
 bool WriteRawValue(const QString& fileName, const QString& section, const QString& key,
                    const QString& value)
 {
-    if (!IsStorableName(section, key))
-        return false;
     QByteArray old;
     QFile existing(fileName);
     if (existing.exists()) {
@@ -54,7 +42,8 @@ bool WriteRawValue(const QString& fileName, const QString& section, const QStrin
         existing.close();
     }
     IniText ini = IniText::Parse(old);
-    ini.SetValue(section, key, value);
+    if (!ini.SetValue(section, key, value))
+        return false;
     QSaveFile out(fileName);
     if (!out.open(QIODevice::WriteOnly))
         return false;

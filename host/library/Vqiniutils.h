@@ -20,9 +20,10 @@ VQ_HOSTLIB_EXPORT bool ReadIniValue(const QString& fileName, const QString& sect
 VQ_HOSTLIB_EXPORT bool ReadIniValue(const QString& fileName, const QString& section,
                                     const QString& key, bool& value);
 
-// Writes an integer in decimal; true when the file was replaced. Refuses (false) a section
-// or key name that would not read back as the same name (empty key, line breaks, "]" in a
-// section name, "=" in a key).
+// Writes an integer in decimal; true when the file was replaced. Refuses (false), leaving
+// the file alone, a section or key name that would not read back as the same name: line
+// breaks, blanks around a name, "]" in a section name, an empty key, "=" in a key, or a key
+// beginning with ";" or "#" (a comment), "[" or a byte-order mark.
 VQ_HOSTLIB_EXPORT bool WriteIniValue(const QString& fileName, const QString& section,
                                      const QString& key, int value);
 // Writes a Boolean as "1" or "0".
