@@ -1,6 +1,6 @@
 // Fuzz target: column specs. The first byte picks one of the five columns of a list frame's
 // grid, the rest is the spec (UTF-8), applied once at 96 and once at 120 pixels per inch to
-// freshly made columns. Each time the width is never negative, the column stays in its
+// columns in a known starting state. Each time the width is never negative, the column stays in its
 // collection within its bounds, and the other columns keep every setting and their order.
 // Only the width depends on the pixels per inch: all else comes out the same at both, and the
 // width at 120 is never less than at 96.
@@ -63,23 +63,53 @@ TBaseListFrame* Frame()
     return frame;
 }
 
-// Five columns with settings that differ from one another, so that a setting carried to the
-// wrong column shows.
-void MakeColumns(TDBGridColumnsEh* columns)
+// The settings of column i before a spec: they differ from column to column, so that a
+// setting carried to the wrong column shows.
+ColumnState StartingState(int i)
 {
-    columns->Clear();
     const TAlignment alignments[] = {taLeftJustify, taRightJustify, taCenter};
-    for (int i = 0; i < ColumnCount; ++i) {
-        TColumnEh* column = Frame()->ColumnByFieldName(QStringLiteral("c%1").arg(i), true);
-        column->Title()->SetCaption(QStringLiteral("标题%1").arg(i));
-        column->SetWidth(40 + 10 * i);
-        column->SetAlignment(alignments[i % 3]);
-        column->SetWordWrap(i % 2 == 1);
-        column->SetCheckboxes(i % 3 == 0);
-        column->SetAutoFitColWidth(i % 2 == 0);
-        column->SetKeyList({QStringLiteral("0"), QStringLiteral("1")});
-        column->SetPickList({QStringLiteral("否%1").arg(i), QStringLiteral("是%1").arg(i)});
+    return {QStringLiteral("c%1").arg(i),
+            QStringLiteral("标题%1").arg(i),
+            taCenter,
+            smNoneEh,
+            40 + 10 * i,
+            alignments[i % 3],
+            i % 2 == 1,
+            i % 3 == 0,
+            i % 2 == 0,
+            true,
+            {QStringLiteral("0"), QStringLiteral("1")},
+            {QStringLiteral("否%1").arg(i), QStringLiteral("是%1").arg(i)}};
+}
+
+// Puts the five columns in their starting order and settings. The columns are made once and
+// set back each time (setting an unchanged value does nothing), which is the same state as
+// new columns at a fraction of the cost: each change lays the grid out again.
+void ResetColumns(TDBGridColumnsEh* columns)
+{
+    if (columns->Count() != ColumnCount) {
+        columns->Clear();
+        for (int i = 0; i < ColumnCount; ++i)
+            Frame()->ColumnByFieldName(StartingState(i).fieldName, true);
     }
+    for (int i = 0; i < ColumnCount; ++i) {
+        const ColumnState start = StartingState(i);
+        TColumnEh* column = Frame()->ColumnByFieldName(start.fieldName, false);
+        column->SetIndex(i);
+        column->Title()->SetCaption(start.caption);
+        column->Title()->SetAlignment(start.titleAlignment);
+        column->Title()->SetSortMarker(start.sortMarker);
+        column->SetWidth(start.width);
+        column->SetAlignment(start.alignment);
+        column->SetWordWrap(start.wordWrap);
+        column->SetCheckboxes(start.checkboxes);
+        column->SetAutoFitColWidth(start.autoFit);
+        column->SetVisible(start.visible);
+        column->SetKeyList(start.keyList);
+        column->SetPickList(start.pickList);
+    }
+    for (int i = 0; i < ColumnCount; ++i)
+        FUZZ_CHECK(StateOf(columns->Items(i)) == StartingState(i), "the columns are back in their starting state");
 }
 
 // Applies the spec to column `chosen` at the given pixels per inch; answers the column's state
@@ -88,7 +118,7 @@ ColumnState ApplyAt(int pixelsPerInch, int chosen, const QString& spec)
 {
     TScopedPixelsPerInch scope(pixelsPerInch);
     TDBGridColumnsEh* columns = Frame()->DBGridEh1->Columns();
-    MakeColumns(columns);
+    ResetColumns(columns);
     TColumnEh* column = columns->Items(chosen);
     std::vector<ColumnState> others;
     for (int i = 0; i < ColumnCount; ++i)

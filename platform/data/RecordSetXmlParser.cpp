@@ -16,13 +16,17 @@ void CopyAttributes(pugi::xml_node node, XmlElement& element)
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) element.attributes.push_back({a.name(), a.value()});
 }
 
-std::unique_ptr<XmlElement> CopyTree(pugi::xml_node node, XmlElement* parent)
+// Copies `node` at `depth` (the root's children are at 2) and the elements in it.
+std::unique_ptr<XmlElement> CopyTree(pugi::xml_node node, XmlElement* parent, int depth)
 {
+    if (depth > kMaxElementDepth)
+        throw RecordSetLoadError{RecordSetLoadStatus::NotARowset, node.name(),
+                                 QStringLiteral("elements nested deeper than %1 levels").arg(kMaxElementDepth)};
     auto element = std::make_unique<XmlElement>();
     CopyAttributes(node, *element);
     element->parent = parent;
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() == pugi::node_element) element->children.push_back(CopyTree(child, element.get()));
+        if (child.type() == pugi::node_element) element->children.push_back(CopyTree(child, element.get(), depth + 1));
     }
     return element;
 }
@@ -84,7 +88,7 @@ RecordSetLoadResult ParseRecordSetXml(char* buffer, size_t size)
                 root.children.push_back(std::move(shallow));
                 ReadRows(node, data, reader);
             } else {
-                root.children.push_back(CopyTree(node, &root));
+                root.children.push_back(CopyTree(node, &root, 2));
                 reader.OtherRootChild(*root.children.back());
             }
         }

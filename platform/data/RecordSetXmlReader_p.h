@@ -16,6 +16,10 @@ struct XmlAttribute {
     std::string_view value;   // entities decoded, whitespace normalised
 };
 
+// How deep elements may nest: a rowset nests five levels, and reading deeper would only use up
+// the stack.
+constexpr int kMaxElementDepth = 32;
+
 // An element of the document, without text content.
 struct XmlElement {
     std::string_view name;      // qualified name as written

@@ -2,6 +2,11 @@
 // meets them, without building a document tree. It takes the plain form that writers produce
 // (declaration, comments, elements, attributes, character and entity references) and leaves
 // everything else, including every error, to the full parser.
+//
+// The parser reads a NUL byte as the end of the text: inside a declaration or a comment it
+// refuses the document, after the root it drops the rest. Names, values, references and
+// blanks stop at a NUL by their character classes; the declaration and comments, which the
+// scanner otherwise steps over whole, leave any document with a NUL in them to the parser.
 #include "RecordSetXmlReader_p.h"
 
 #include <cstring>
@@ -63,6 +68,7 @@ private:
     {
         FPos += 4;
         for (; FPos + 2 < FEnd; ++FPos) {
+            if (FPos[0] == '\0') throw NotForScanner();
             if (FPos[0] == '-' && FPos[1] == '-') {
                 if (FPos[2] != '>') throw NotForScanner();
                 FPos += 3;
@@ -86,7 +92,7 @@ private:
     {
         if (StartsWith("<?xml") && FEnd - FPos > 5 && IsSpace(FPos[5])) {
             const char* close = static_cast<const char*>(memmem(FPos, static_cast<size_t>(FEnd - FPos), "?>", 2));
-            if (!close) throw NotForScanner();
+            if (!close || std::memchr(FPos, '\0', static_cast<size_t>(close - FPos))) throw NotForScanner();
             FPos = const_cast<char*>(close) + 2;
         }
         Misc();
@@ -233,6 +239,7 @@ private:
     // Whitespace, comments and child elements up to the end tag of `element`.
     void Content(XmlElement& element, int depth)
     {
+        if (depth >= kMaxElementDepth) throw NotForScanner();
         for (;;) {
             Misc();
             if (FPos >= FEnd || *FPos != '<') throw NotForScanner();   // text content

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 std::string Document(const std::string& columns, const std::string& rows)
 {
     return "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
@@ -22,6 +24,15 @@ std::string Column(const std::string& name, const std::string& datatype)
 }
 
 const std::string kIntColumn = Column("a", "dt:type='int'");
+
+// `depth` elements, each inside the one before.
+std::string Nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+}
 
 struct BadCase {
     const char* name;
@@ -104,7 +115,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"TimeOutOfRange", Document(Column("a", "dt:type='dateTime'"), "<z:row a='2019-12-01T24:00:00'/>"), S::BadValue, nullptr},
         BadCase{"BooleanWord", Document(Column("a", "dt:type='boolean'"), "<z:row a='yes'/>"), S::BadValue, "yes"},
         BadCase{"TextTooLong", Document(Column("a", "dt:type='string' dt:maxLength='3'"), "<z:row a='abcd'/>"), S::BadValue, "abcd"},
-        BadCase{"SecondRowBad", Document(kIntColumn, "<z:row a='1'/><z:row a='x'/>"), S::BadValue, "x'"}),
+        BadCase{"SecondRowBad", Document(kIntColumn, "<z:row a='1'/><z:row a='x'/>"), S::BadValue, "x'"},
+        BadCase{"NulInDeclaration", "<?xml version='1.0'\0?>"s + kGood, S::MalformedXml, nullptr},
+        BadCase{"NulInCommentBeforeRoot", "<!-- \0 -->"s + kGood, S::MalformedXml, nullptr},
+        BadCase{"NulInCommentBetweenRows", Document(kIntColumn, "<z:row a='1'/><!-- \0 --><z:row a='2'/>"s), S::MalformedXml,
+                nullptr},
+        BadCase{"NulInValue", Document(kIntColumn, "<z:row a='1\0'/>"s), S::MalformedXml, nullptr},
+        BadCase{"NestedDeeperThanTheStackHolds", Document(Nested(200000), ""), S::NotARowset, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadDocument, shouldCountCharactersForTextInput)

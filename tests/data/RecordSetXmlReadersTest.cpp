@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 const std::string kHead =
     "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
     " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
@@ -17,6 +19,15 @@ const std::string kHead =
     "</s:ElementType></s:Schema>";
 
 std::string WithRows(const std::string& rows) { return kHead + "<rs:data>" + rows + "</rs:data></xml>"; }
+
+// `depth` elements, each inside the one before.
+std::string Nested(int depth)
+{
+    std::string text;
+    for (int i = 0; i < depth; ++i) text += "<a>";
+    for (int i = 0; i < depth; ++i) text += "</a>";
+    return text;
+}
 
 struct ReaderCase {
     const char* name;
@@ -85,7 +96,31 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"UnknownAttribute", WithRows("<z:row b='1'/>"), false},
         ReaderCase{"AttributesNotSeparated", WithRows("<z:row a='1't='x'/>"), false},
         ReaderCase{"DataBeforeSchema",
-                   "<xml xmlns:rs='urn:schemas-microsoft-com:rowset'><rs:data/></xml>", false}),
+                   "<xml xmlns:rs='urn:schemas-microsoft-com:rowset'><rs:data/></xml>", false},
+        // The parser stops at a NUL byte, so the scanner leaves every document holding one.
+        ReaderCase{"NulInDeclaration", "<?xml version='1.0'\0?>"s + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"NulAfterBom", "\xEF\xBB\xBF\0"s + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"NulInCommentBeforeRoot", "<!-- \0 -->"s + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"NulInCommentInSchema",
+                   kHead.substr(0, kHead.size() - 11) + "<!-- \0 -->"s + kHead.substr(kHead.size() - 11) +
+                       "<rs:data><z:row a='1'/></rs:data></xml>",
+                   false},
+        ReaderCase{"NulInCommentBetweenRows", WithRows("<z:row a='1'/><!-- \0 --><z:row a='2'/>"s), false},
+        ReaderCase{"NulInCommentAfterRoot", WithRows("<z:row a='1'/>") + "<!-- \0 -->"s, false},
+        ReaderCase{"NulAfterRoot", WithRows("<z:row a='1'/>") + "\0<junk"s, false},
+        ReaderCase{"NulBetweenRows", WithRows("<z:row a='1'/>\0<z:row a='2'/>"s), false},
+        ReaderCase{"NulInElementName", WithRows("<z:ro\0w a='1'/>"s), false},
+        ReaderCase{"NulInAttributeName", WithRows("<z:row a\0='1'/>"s), false},
+        ReaderCase{"NulInValue", WithRows("<z:row t='a\0b'/>"s), false},
+        ReaderCase{"NulInReference", WithRows("<z:row t='&#6\0;'/>"s), false},
+        ReaderCase{"NulInEndTag", kHead + "<rs:data><z:row a='1'/></rs:da\0ta></xml>"s, false},
+        // Any other byte the parser takes in a declaration or a comment, and so does the scanner.
+        ReaderCase{"ControlAndHighBytesInDeclarationAndComments",
+                   "<?xml version='1.0' \x01\x7F\xFF?><!-- \x02\xC0 -->" + WithRows("<z:row a='1'/><!-- \x1F -->"), true},
+        ReaderCase{"DoubleDashInComment", "<!-- a -- b -->" + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"SecondBom", "\xEF\xBB\xBF\xEF\xBB\xBF" + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"DeclarationAfterComment", "<!-- c --><?xml version='1.0'?>" + WithRows("<z:row a='1'/>"), false},
+        ReaderCase{"NestedDeeperThanTheStackHolds", "<xml>" + Nested(200000) + "</xml>", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
