@@ -1,9 +1,9 @@
 // Fuzz target: column specs. The first byte picks one of the five columns of a list frame's
 // grid, the rest is the spec (UTF-8), applied once at 96 and once at 120 pixels per inch to
-// columns in a known starting state. Each time the width is never negative, the column stays in its
-// collection within its bounds, and the other columns keep every setting and their order.
-// Only the width depends on the pixels per inch: all else comes out the same at both, and the
-// width at 120 is never less than at 96.
+// columns in a known starting state. Each time the width is never negative, the column stays
+// in its collection within its bounds, and the other columns keep every setting and their
+// order. Only the width depends on the pixels per inch: all else comes out the same at both,
+// and the width at 120 is never less than at 96.
 #include "FuzzSupport.h"
 
 #include "Base_ListFrame.h"
@@ -65,7 +65,7 @@ TBaseListFrame* Frame()
 
 // The settings of column i before a spec: they differ from column to column, so that a
 // setting carried to the wrong column shows.
-ColumnState StartingState(int i)
+ColumnState MakeStartingState(int i)
 {
     const TAlignment alignments[] = {taLeftJustify, taRightJustify, taCenter};
     return {QStringLiteral("c%1").arg(i),
@@ -82,6 +82,17 @@ ColumnState StartingState(int i)
             {QStringLiteral("否%1").arg(i), QStringLiteral("是%1").arg(i)}};
 }
 
+const ColumnState& StartingState(int i)
+{
+    static const std::vector<ColumnState> states = [] {
+        std::vector<ColumnState> made;
+        for (int c = 0; c < ColumnCount; ++c)
+            made.push_back(MakeStartingState(c));
+        return made;
+    }();
+    return states[static_cast<size_t>(i)];
+}
+
 // Puts the five columns in their starting order and settings. The columns are made once and
 // set back each time (setting an unchanged value does nothing), which is the same state as
 // new columns at a fraction of the cost: each change lays the grid out again.
@@ -93,7 +104,7 @@ void ResetColumns(TDBGridColumnsEh* columns)
             Frame()->ColumnByFieldName(StartingState(i).fieldName, true);
     }
     for (int i = 0; i < ColumnCount; ++i) {
-        const ColumnState start = StartingState(i);
+        const ColumnState& start = StartingState(i);
         TColumnEh* column = Frame()->ColumnByFieldName(start.fieldName, false);
         column->SetIndex(i);
         column->Title()->SetCaption(start.caption);

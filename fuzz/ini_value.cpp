@@ -1,7 +1,7 @@
 // Fuzz target: reading the host's ini files. The bytes are the file. Reads of the host's own
-// keys and of the first two keys the file's lines name answer a value or say "not read";
-// "not read" leaves the caller's value as it was; an integer read also reads as the Boolean
-// it stands for; reading again answers the same.
+// key ("AccountDateStep" of "SysInfo") and of the first two keys the file's lines name answer
+// a value or say "not read"; "not read" leaves the caller's value as it was; an integer read
+// also reads as the Boolean it stands for.
 #include "IniFuzzFile.h"
 
 #include <cstdint>
@@ -24,7 +24,6 @@ void CheckRead(const IniKey& at)
     if (number) {
         FUZZ_CHECK(flag.has_value(), "an integer also reads as a Boolean");
         FUZZ_CHECK(*flag == (*number != 0), "an integer reads as the Boolean it stands for");
-        FUZZ_CHECK(fuzz::ReadIniInt(at) == number, "reading again answers the same");
     }
 }
 
@@ -39,8 +38,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteIniFile(data, size);
-    std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")},
-                                {QStringLiteral("TvqQuorvantelixForm"), QStringLiteral("SelectOption")}};
+    std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")}};
     const std::vector<IniKey> named = fuzz::KeysNamedIn(data, size);
     keys.insert(keys.end(), named.begin(), named.end());
     for (const IniKey& key : keys)

@@ -4,6 +4,8 @@
 
 #include "ValueConversion_p.h"
 
+#include <QStringDecoder>
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -60,10 +62,18 @@ std::string_view AttributeValue(const XmlElement& e, std::string_view name)
     return {};
 }
 
+// Text from UTF-8, keeping a U+FEFF at the start, which QString::fromUtf8 drops as a byte-order
+// mark: in a value or a name it is a character, and offsets into text given as characters count it.
+QString TextOf(std::string_view utf8)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
+}
+
 QString Quote(std::string_view text)
 {
     const bool cut = text.size() > 40;
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(cut ? 40 : text.size())) + (cut ? QStringLiteral("...") : QString());
+    return TextOf(text.substr(0, cut ? 40 : text.size())) + (cut ? QStringLiteral("...") : QString());
 }
 
 QString NameOf(const XmlElement& e) { return Quote(e.name); }
@@ -241,7 +251,7 @@ void RowsetReader::ReadColumn(const XmlElement& node)
     if (xmlName.empty()) Fail(RecordSetLoadStatus::NotARowset, node.where, QStringLiteral("a column without a name"));
     schema.xmlName = std::string(xmlName);
     const std::string_view shown = realName.empty() ? xmlName : realName;
-    schema.name = QString::fromUtf8(shown.data(), static_cast<qsizetype>(shown.size()));
+    schema.name = TextOf(shown);
     if (schema.xmlName.find(':') != std::string::npos || schema.xmlName.rfind("xmlns", 0) == 0)
         Fail(RecordSetLoadStatus::NotARowset, xmlNameAt, QStringLiteral("'%1' is not a valid column attribute").arg(Quote(xmlName)));
     for (const ColumnSchema& other : FStore->schema) {
@@ -438,7 +448,7 @@ void RowsetReader::ReadText(int column, std::string_view text, int32_t row)
     char16_t* out = data.chars.data() + before;
     for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
     if (ascii < text.size()) {
-        const QString rest = QString::fromUtf8(text.data() + ascii, static_cast<qsizetype>(text.size() - ascii));
+        const QString rest = TextOf(text.substr(ascii));
         data.chars.insert(data.chars.end(), reinterpret_cast<const char16_t*>(rest.utf16()),
                           reinterpret_cast<const char16_t*>(rest.utf16()) + rest.size());
     }
@@ -490,7 +500,8 @@ RecordSetLoadResult ReadRecordSetXml(const QString& text)
     RecordSetLoadResult result = ReadCopy(std::string_view(utf8.constData(), static_cast<size_t>(utf8.size())));
     if (!result && result.offset > 0) {
         // Offsets of text given as characters count characters.
-        result.offset = QString::fromUtf8(utf8.constData(), std::min<qsizetype>(result.offset, utf8.size())).size();
+        const qsizetype before = std::min<qsizetype>(result.offset, utf8.size());
+        result.offset = TextOf(std::string_view(utf8.constData(), static_cast<size_t>(before))).size();
     }
     return result;
 }

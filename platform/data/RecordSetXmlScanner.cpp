@@ -236,7 +236,8 @@ private:
         ++FPos;
     }
 
-    // Whitespace, comments and child elements up to the end tag of `element`.
+    // Whitespace, comments and child elements up to the end tag of `element`, which stands at
+    // `depth` (the root at 1); children nested too deep are the parser's to refuse.
     void Content(XmlElement& element, int depth)
     {
         if (depth >= kMaxElementDepth) throw NotForScanner();

@@ -124,15 +124,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NestedDeeperThanTheStackHolds", Document(Nested(200000), ""), S::NotARowset, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(BadDocument, shouldCountCharactersForTextInput)
+// Text given as characters: the reported offset counts characters up to the fault.
+struct TextCase {
+    const char* name;
+    QString before;   // put ahead of the document
+    QString value;    // the first field's value in the bad row
+};
+
+class BadText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(BadText, shouldCountCharactersUpToTheFault)
 {
-    const QString text = QString::fromStdString(Document(Column("a", "dt:type='string'") + kIntColumn.substr(0, 0) +
-                                                             Column("b", "dt:type='int'"),
-                                                         "<z:row a='中文中文' b='bad'/>"));
+    const TextCase& c = GetParam();
+    const QString text = c.before + QString::fromStdString(Document(Column("a", "dt:type='string'") + Column("b", "dt:type='int'"),
+                                                                    "<z:row a='" + c.value.toStdString() + "' b='bad'/>"));
     const RecordSetLoadResult result = ReadRecordSetXml(text);
     ASSERT_EQ(result.status, RecordSetLoadStatus::BadValue);
     EXPECT_EQ(text.mid(result.offset, 3), "bad");
 }
+
+INSTANTIATE_TEST_SUITE_P(Texts, BadText,
+                         ::testing::Values(TextCase{"WideCharactersBefore", QString(), QStringLiteral(u"中文中文")},
+                                           TextCase{"ByteOrderMarkFirst", QStringLiteral(u"\uFEFF"), QStringLiteral(u"\uFEFF")}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BadDocument, shouldNotExpandEntitiesOfADocumentType)
 {

@@ -131,6 +131,34 @@ TEST(RecordSetXml, shouldRoundTripAwkwardTextsAndNames)
     EXPECT_EQ(back.recordset->ValueAt(1, 2), Variant(""));
 }
 
+// A U+FEFF in a value or a name is a character like any other, wherever it stands.
+struct MarkCase {
+    const char* name;
+    QString text;
+};
+
+class ByteOrderMarkInText : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(ByteOrderMarkInText, shouldKeepTheCharacterInNamesAndValues)
+{
+    const QString& text = GetParam().text;
+    RecordsetBuilder b;
+    b.AddField(text, adVarWChar);
+    b.AppendRow({text});
+    const std::string written = WriteRecordSetXmlUtf8(*b.Finish());
+    const RecordSetLoadResult back = ReadRecordSetXml(std::string_view(written));
+    ASSERT_TRUE(back) << back.description.toStdString();
+    EXPECT_EQ(back.recordset->Fields().Item(0).Name(), text);
+    EXPECT_EQ(back.recordset->ValueAt(0, 1), Variant(text));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ByteOrderMarkInText,
+    ::testing::Values(MarkCase{"Alone", QStringLiteral(u"\uFEFF")}, MarkCase{"Twice", QStringLiteral(u"\uFEFF\uFEFF")},
+                      MarkCase{"AfterAscii", QStringLiteral(u"x\uFEFFy")}, MarkCase{"Last", QStringLiteral(u"x\uFEFF")},
+                      MarkCase{"AfterOtherText", QStringLiteral(u"中\uFEFF")}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(RecordSetXml, shouldWriteTheCurrentViewOnly)
 {
     auto rs = MakeSwitchRecords();
