@@ -51,9 +51,9 @@ inline void WriteIniFile(const uint8_t* data, size_t size)
     std::fclose(file);
 }
 
-// The first two keys the file's lines name ("key=" under a "[section]" line), trimmed; the
-// fuzzer decides what else such a name holds.
-inline std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
+// The first `most` keys the file's lines name ("key=" under a "[section]" line), trimmed;
+// the fuzzer decides what else such a name holds.
+inline std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size, size_t most)
 {
     std::vector<IniKey> keys;
     QString section;
@@ -64,7 +64,7 @@ inline std::vector<IniKey> KeysNamedIn(const uint8_t* data, size_t size)
             section = line.mid(1, line.indexOf(u']') - 1).trimmed();
         } else if (const qsizetype equals = line.indexOf(u'='); equals > 0 && !section.isEmpty()) {
             keys.push_back({section, line.left(equals).trimmed()});
-            if (keys.size() == 2)
+            if (keys.size() == most)
                 break;
         }
     }

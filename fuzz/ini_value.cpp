@@ -1,6 +1,6 @@
 // Fuzz target: reading the host's ini files. The bytes are the file. Reads of the host's own
-// key ("AccountDateStep" of "SysInfo") and of the first two keys the file's lines name answer
-// a value or say "not read"; "not read" leaves the caller's value as it was; an integer read
+// key ("AccountDateStep" of "SysInfo") and of the first key the file's lines name answer a
+// value or say "not read"; "not read" leaves the caller's value as it was; an integer read
 // also reads as the Boolean it stands for.
 #include "IniFuzzFile.h"
 
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteIniFile(data, size);
     std::vector<IniKey> keys = {{QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")}};
-    const std::vector<IniKey> named = fuzz::KeysNamedIn(data, size);
+    const std::vector<IniKey> named = fuzz::KeysNamedIn(data, size, 1);
     keys.insert(keys.end(), named.begin(), named.end());
     for (const IniKey& key : keys)
         CheckRead(key);

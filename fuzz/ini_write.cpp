@@ -16,20 +16,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::WriteIniFile(data, size);
-    std::vector<fuzz::IniKey> keys = fuzz::KeysNamedIn(data, size);
+    std::vector<fuzz::IniKey> keys = fuzz::KeysNamedIn(data, size, 2);
     if (keys.empty())
         keys.push_back({QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep")});
-    std::vector<std::optional<int>> before;
-    for (const fuzz::IniKey& key : keys)
-        before.push_back(fuzz::ReadIniInt(key));
+    const fuzz::IniKey target = keys.back();
+    // The other key, when the file names one that is not the target under another spelling.
+    const bool hasOther = keys.size() == 2 && !fuzz::SameIniKey(keys.front(), target);
+    const std::optional<int> otherBefore = hasOther ? fuzz::ReadIniInt(keys.front()) : std::nullopt;
 
     constexpr int Written = 4321;
-    const fuzz::IniKey& target = keys.back();
     if (!WriteIniValue(fuzz::IniFilePath(), target.section, target.key, Written))
         return 0;
     FUZZ_CHECK(fuzz::ReadIniInt(target) == Written, "a value written reads back");
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (!fuzz::SameIniKey(keys[i], target))
-            FUZZ_CHECK(fuzz::ReadIniInt(keys[i]) == before[i], "a write leaves the other keys as they read");
+    if (hasOther)
+        FUZZ_CHECK(fuzz::ReadIniInt(keys.front()) == otherBefore, "a write leaves the other key as it read");
     return 0;
 }

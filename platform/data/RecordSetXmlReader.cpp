@@ -252,7 +252,8 @@ void RowsetReader::ReadColumn(const XmlElement& node)
     schema.xmlName = std::string(xmlName);
     const std::string_view shown = realName.empty() ? xmlName : realName;
     schema.name = TextOf(shown);
-    if (schema.xmlName.find(':') != std::string::npos || schema.xmlName.rfind("xmlns", 0) == 0)
+    // Rows carry the column as an attribute of this name, and writing it back puts it there.
+    if (!IsUnprefixedXmlName(schema.xmlName) || schema.xmlName.rfind("xmlns", 0) == 0)
         Fail(RecordSetLoadStatus::NotARowset, xmlNameAt, QStringLiteral("'%1' is not a valid column attribute").arg(Quote(xmlName)));
     for (const ColumnSchema& other : FStore->schema) {
         if (other.name.compare(schema.name, Qt::CaseInsensitive) == 0 || other.xmlName == schema.xmlName)

@@ -132,7 +132,7 @@ void AppendConverted(ColumnData& column, const KeyPart& value)
     }
 }
 
-bool IsXmlName(const std::string& name)
+bool IsUnprefixedXmlName(std::string_view name)
 {
     if (name.empty()) return false;
     auto start = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c >= 0x80; };
@@ -140,8 +140,14 @@ bool IsXmlName(const std::string& name)
     for (unsigned char c : name) {
         if (!(start(c) || (c >= '0' && c <= '9') || c == '-' || c == '.')) return false;
     }
+    return true;
+}
+
+bool IsXmlName(const std::string& name)
+{
     // Names starting with "xml" are reserved.
-    return !(name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l');
+    return IsUnprefixedXmlName(name) &&
+           !(name.size() >= 3 && (name[0] | 0x20) == 'x' && (name[1] | 0x20) == 'm' && (name[2] | 0x20) == 'l');
 }
 
 void AssignXmlNames(std::vector<ColumnSchema>& schema)

@@ -121,6 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"NulInCommentBetweenRows", Document(kIntColumn, "<z:row a='1'/><!-- \0 --><z:row a='2'/>"s), S::MalformedXml,
                 nullptr},
         BadCase{"NulInValue", Document(kIntColumn, "<z:row a='1\0'/>"s), S::MalformedXml, nullptr},
+        BadCase{"ColumnNameAQuote", Document(Column("&apos;", "dt:type='int'"), ""), S::NotARowset, "&apos;"},
+        BadCase{"ColumnNameWithBlank", Document(Column("a b", "dt:type='int'"), ""), S::NotARowset, "a b"},
+        BadCase{"ColumnNameStartingWithDigit", Document(Column("1st", "dt:type='int'"), ""), S::NotARowset, "1st"},
+        BadCase{"ColumnNameWithPrefix", Document(Column("p:a", "dt:type='int'"), ""), S::NotARowset, "p:a"},
+        BadCase{"ColumnNameANamespaceDeclaration", Document(Column("xmlns", "dt:type='int'"), ""), S::NotARowset, "xmlns"},
         BadCase{"NestedDeeperThanTheStackHolds", Document(Nested(200000), ""), S::NotARowset, nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 

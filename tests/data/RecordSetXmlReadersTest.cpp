@@ -83,6 +83,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "<q:ElementType name='row'><q:AttributeType name='a'><q:datatype d:type='int'/></q:AttributeType>"
                    "</q:ElementType></q:Schema><r:data><w:row a='5'/></r:data></xml>",
                    true},
+        ReaderCase{"ColumnNamesOfAnyValidSpelling",
+                   "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                   " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+                   "<s:ElementType name='row'><s:AttributeType name='xmlDate'><s:datatype dt:type='int'/></s:AttributeType>"
+                   "<s:AttributeType name='\xE5\x88\x97_1-a.b'><s:datatype dt:type='string'/></s:AttributeType>"
+                   "</s:ElementType></s:Schema><rs:data><z:row xmlDate='7' \xE5\x88\x97_1-a.b='x'/></rs:data></xml>",
+                   true},
         ReaderCase{"DocumentType", "<!DOCTYPE xml>" + WithRows("<z:row a='1'/>"), false},
         ReaderCase{"TextBetweenRows", WithRows("<z:row a='1'/>text<z:row a='2'/>"), false},
         ReaderCase{"CDataInData", WithRows("<![CDATA[x]]><z:row a='1'/>"), false},
