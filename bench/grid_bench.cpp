@@ -71,13 +71,13 @@ struct GridScreen {
                               {"l_drzwwc", "当日财务完成", 100}, {"l_lccpqhpzwc", "理财产品切换凭证是否做完", 150},
                               {"l_qhwc", "切换完成", 80},    {"l_cxwc", "撤销完成", 80},
                               {"VC_MAKER", "修改人", 60},    {"d_sjc", "修改时间", 120}};
-        for (const ColumnSetup& spec : setups) {
+        for (const ColumnSetup& setup : setups) {
             TColumnEh* column = Grid.Columns()->Add();
-            column->SetFieldName(spec.field);
-            column->Title()->SetCaption(QString::fromUtf8(spec.title));
+            column->SetFieldName(setup.field);
+            column->Title()->SetCaption(QString::fromUtf8(setup.title));
             column->Title()->SetAlignment(taCenter);
-            column->SetWidth(spec.width);
-            const QString field = spec.field;
+            column->SetWidth(setup.width);
+            const QString field = setup.field;
             if (field.startsWith("l_") && field != "l_ztbh") {
                 column->SetKeyList(flagKeys);
                 column->SetPickList(flagPicks);

@@ -1,5 +1,5 @@
 // Fuzz target: column specs. The first byte picks one of the five columns of a list frame's
-// grid, the rest is the spec (UTF-8), applied once at 96 and once at 120 pixels per inch to
+// grid, the rest is the column spec (UTF-8), applied once at 96 and once at 120 pixels per inch to
 // columns in a known starting state. Each time the width is never negative, the column stays
 // in its collection within its bounds, and the other columns keep every setting and their
 // order. Only the width depends on the pixels per inch: all else comes out the same at both,
@@ -23,7 +23,7 @@ namespace {
 
 constexpr int ColumnCount = 5;
 
-// Every setting of a column that a spec could reach, and some it must not.
+// Every setting of a column that a column spec could reach, and some it must not.
 struct ColumnState {
     QString fieldName;
     QString caption;
@@ -63,7 +63,7 @@ TBaseListFrame* Frame()
     return frame;
 }
 
-// The settings of column i before a spec: they differ from column to column, so that a
+// The settings of column i before a column spec: they differ from column to column, so that a
 // setting carried to the wrong column shows.
 ColumnState MakeStartingState(int i)
 {
@@ -123,9 +123,9 @@ void ResetColumns(TDBGridColumnsEh* columns)
         FUZZ_CHECK(StateOf(columns->Items(i)) == StartingState(i), "the columns are back in their starting state");
 }
 
-// Applies the spec to column `chosen` at the given pixels per inch; answers the column's state
+// Applies the column spec to column `chosen` at the given pixels per inch; answers the column's state
 // afterwards, having checked what must hold of every column.
-ColumnState ApplyAt(int pixelsPerInch, int chosen, const QString& spec)
+ColumnState ApplyAt(int pixelsPerInch, int chosen, const QString& columnSpec)
 {
     TScopedPixelsPerInch scope(pixelsPerInch);
     TDBGridColumnsEh* columns = Frame()->DBGridEh1->Columns();
@@ -136,15 +136,15 @@ ColumnState ApplyAt(int pixelsPerInch, int chosen, const QString& spec)
         if (i != chosen)
             others.push_back(StateOf(columns->Items(i)));
 
-    Frame()->ApplyColumnSpec(column, spec);
+    Frame()->ApplyColumnSpec(column, columnSpec);
 
-    FUZZ_CHECK(columns->Count() == ColumnCount, "a spec neither adds nor frees columns");
+    FUZZ_CHECK(columns->Count() == ColumnCount, "a column spec neither adds nor frees columns");
     FUZZ_CHECK(column->Collection() == columns, "the column stays in its collection");
     const int index = column->Index();
     FUZZ_CHECK(index >= 0 && index < ColumnCount, "the column's index lies within the collection");
     FUZZ_CHECK(columns->Items(index) == column, "the collection holds the column at its index");
     FUZZ_CHECK(column->Width() >= 0, "the width is never negative");
-    FUZZ_CHECK(column->FieldName() == QStringLiteral("c%1").arg(chosen), "a spec never rebinds the column");
+    FUZZ_CHECK(column->FieldName() == QStringLiteral("c%1").arg(chosen), "a column spec never rebinds the column");
     std::vector<ColumnState> othersAfter;
     for (int i = 0; i < ColumnCount; ++i)
         if (i != index)
@@ -168,10 +168,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     fuzz::EnsureApplication();
     const int chosen = data[0] % ColumnCount;
-    const QString spec = fuzz::Utf8Text(data + 1, size - 1);
+    const QString columnSpec = fuzz::Utf8Text(data + 1, size - 1);
 
-    const ColumnState at96 = ApplyAt(96, chosen, spec);
-    const ColumnState at120 = ApplyAt(120, chosen, spec);
+    const ColumnState at96 = ApplyAt(96, chosen, columnSpec);
+    const ColumnState at120 = ApplyAt(120, chosen, columnSpec);
     FUZZ_CHECK(at96.Settings() == at120.Settings(), "only the width depends on the pixels per inch");
     FUZZ_CHECK(at120.width >= at96.width, "a width scaled to 120 pixels per inch is never less than at 96");
     fuzz::DeliverPostedEvents();
