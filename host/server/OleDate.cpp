@@ -1,37 +1,29 @@
 #include "OleDate.h"
 
-#include <cmath>
+#include "vqDateUtils.h"
 
 namespace vqserver::OleDate {
-
-QDate Epoch()
-{
-    return QDate(1899, 12, 30);
-}
 
 QDate ToDate(int64_t day)
 {
     if (day < FirstDay || day > LastDay)
         return QDate();
-    return Epoch().addDays(day);
+    return OleDateToQDate(static_cast<double>(day));
 }
 
 int64_t FromDate(const QDate& date)
 {
-    return Epoch().daysTo(date);
+    return static_cast<int64_t>(QDateToOleDate(date));
 }
 
 double FromDateTime(const QDateTime& dateTime)
 {
-    const QTime time = dateTime.time();
-    return static_cast<double>(FromDate(dateTime.date())) + time.msecsSinceStartOfDay() / 86400000.0;
+    return QDateTimeToOleDate(dateTime);
 }
 
 QDateTime ToDateTime(double dayNumber)
 {
-    const double whole = std::floor(dayNumber);
-    const auto msecs = static_cast<int>(std::lround((dayNumber - whole) * 86400000.0));
-    return QDateTime(Epoch().addDays(static_cast<int64_t>(whole)), QTime(0, 0)).addMSecs(msecs);
+    return OleDateToQDateTime(dayNumber);
 }
 
 double Now()
@@ -39,9 +31,11 @@ double Now()
     return FromDateTime(QDateTime::currentDateTime());
 }
 
+// The host's own text form, so that the switch date in force compares equal to what the
+// module makes of the chosen date.
 QString DayText(int64_t day)
 {
-    return ToDate(day).toString(QStringLiteral("yyyy-MM-dd"));
+    return day < FirstDay || day > LastDay ? QString() : vqDateToStr(static_cast<double>(day));
 }
 
 std::optional<double> Parse(const QString& text)

@@ -1,6 +1,7 @@
 #pragma once
 // Dates as the host sends and reads them: OLE Automation day numbers (day 0 is 1899-12-30,
-// the fraction is the time of day), and the "yyyy-MM-dd" text of the host's vqDateToStr.
+// the fraction is the time of day), and the "yyyy-MM-dd" text of the host's vqDateToStr;
+// the conversions are the host library's, within the day range the server accepts.
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -14,7 +15,6 @@ namespace vqserver::OleDate {
 constexpr int64_t FirstDay = 1;
 constexpr int64_t LastDay = 2958465;
 
-QDate Epoch();
 // The calendar date of a whole day number (invalid outside the accepted range).
 QDate ToDate(int64_t day);
 int64_t FromDate(const QDate& date);
