@@ -466,6 +466,12 @@ namespace {
 RecordSetLoadResult ReadCopy(std::string_view utf8)
 {
     RecordSetLoadResult result;
+    if (const std::optional<RecordSetLoadError> fault = CheckRecordSetXmlCharacters(utf8)) {
+        result.status = fault->status;
+        result.offset = fault->where - utf8.data();
+        result.description = fault->description;
+        return result;
+    }
     std::unique_ptr<char[]> buffer;
     try {
         buffer.reset(new char[utf8.size() + 1]);

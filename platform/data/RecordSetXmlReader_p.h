@@ -6,6 +6,7 @@
 #include "RowStore_p.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -82,3 +83,7 @@ VQ_DATA_EXPORT RecordSetLoadResult ParseRecordSetXml(char* buffer, size_t size);
 
 // True when `element` is the rowset's data element.
 bool IsRowsetData(const XmlElement& element);
+
+// A fault in the characters of `text`: bytes that are not UTF-8, or a character reference to
+// U+0000, a surrogate or a code beyond U+10FFFF (outside comments and CDATA sections).
+std::optional<RecordSetLoadError> CheckRecordSetXmlCharacters(std::string_view text);

@@ -24,6 +24,7 @@ std::string Column(const std::string& name, const std::string& datatype)
 }
 
 const std::string kIntColumn = Column("a", "dt:type='int'");
+const std::string kTextColumn = Column("a", "dt:type='string'");
 
 // `depth` elements, each inside the one before.
 std::string Nested(int depth)
@@ -126,7 +127,18 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"ColumnNameStartingWithDigit", Document(Column("1st", "dt:type='int'"), ""), S::NotARowset, "1st"},
         BadCase{"ColumnNameWithPrefix", Document(Column("p:a", "dt:type='int'"), ""), S::NotARowset, "p:a"},
         BadCase{"ColumnNameANamespaceDeclaration", Document(Column("xmlns", "dt:type='int'"), ""), S::NotARowset, "xmlns"},
-        BadCase{"NestedDeeperThanTheStackHolds", Document(Nested(200000), ""), S::NotARowset, nullptr}),
+        BadCase{"NestedDeeperThanTheStackHolds", Document(Nested(200000), ""), S::NotARowset, nullptr},
+        BadCase{"ReferenceToNul", Document(kTextColumn, "<z:row a='ab&#0;cd'/>"), S::MalformedXml, "&#0;"},
+        BadCase{"HexReferenceToNul", Document(kTextColumn, "<z:row a='ab&#x00;cd'/>"), S::MalformedXml, "&#x00;"},
+        BadCase{"ReferenceToLoneHighSurrogate", Document(kTextColumn, "<z:row a='&#xD800;'/>"), S::MalformedXml, "&#xD800;"},
+        BadCase{"DecimalReferenceToLowSurrogate", Document(kTextColumn, "<z:row a='&#57343;'/>"), S::MalformedXml, "&#57343;"},
+        BadCase{"ReferenceBeyondUnicode", Document(kTextColumn, "<z:row a='&#x110000;'/>"), S::MalformedXml, "&#x110000;"},
+        BadCase{"ReferenceToNulInAColumnName", Document(Column("a&#0;", "dt:type='int'"), ""), S::MalformedXml, "&#0;"},
+        BadCase{"BytesOfAnEncodedSurrogate", Document(kTextColumn, "<z:row a='x\xED\xA0\x80'/>"), S::MalformedXml, "\xED"},
+        BadCase{"LeadByteWithoutContinuation", Document(kTextColumn, "<z:row a='\xE4\xB8'/>"), S::MalformedXml, "\xE4"},
+        BadCase{"OverlongSlash", Document(kTextColumn, "<z:row a='\xC0\xAF'/>"), S::MalformedXml, "\xC0"},
+        BadCase{"LatinOneByte", Document(kTextColumn, "<z:row a='caf\xE9'/>"), S::MalformedXml, "\xE9"},
+        BadCase{"CutInsideTheLastCharacter", kGood + "\xE4\xB8", S::MalformedXml, "\xE4"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Text given as characters: the reported offset counts characters up to the fault.
@@ -160,6 +172,15 @@ TEST(BadDocument, shouldNotExpandEntitiesOfADocumentType)
     const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(text));
     ASSERT_TRUE(result) << result.description.toStdString();
     EXPECT_EQ(result.recordset->ValueAt(0, 1).ToString(), "&e;");
+}
+
+// A reference in a comment is plain text, and references to characters XML carries are read.
+TEST(BadDocument, shouldReadReferencesOnlyWhereTheyAreMarkup)
+{
+    const std::string text = "<!-- &#0; -->" + Document(kTextColumn, "<!-- &#xD800; --><z:row a='&#x4E2D;&#25991;&#x1F600;'/>");
+    const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(text));
+    ASSERT_TRUE(result) << result.description.toStdString();
+    EXPECT_EQ(result.recordset->ValueAt(0, 1).ToString(), QStringLiteral(u"中文\U0001F600"));
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct ReaderCase {
     const char* name;
     std::string text;
     bool scanned;   // the fast scanner reads it itself
+    bool notUtf8 = false;   // the reader refuses it before either scanner sees it
 };
 
 class Readers : public ::testing::TestWithParam<ReaderCase> {};
@@ -61,7 +62,11 @@ TEST_P(Readers, shouldAgree)
     std::string forParser = c.text;
     const RecordSetLoadResult parsed = ParseRecordSetXml(forParser.data(), forParser.size());
     const RecordSetLoadResult read = ReadRecordSetXml(std::string_view(c.text));
-    EXPECT_EQ(Render(read), Render(parsed));
+    if (c.notUtf8) {
+        EXPECT_EQ(read.status, RecordSetLoadStatus::MalformedXml);
+    } else {
+        EXPECT_EQ(Render(read), Render(parsed));
+    }
     if (c.scanned) {
         EXPECT_EQ(Render(scanned), Render(parsed));
     }
@@ -123,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReaderCase{"NulInEndTag", kHead + "<rs:data><z:row a='1'/></rs:da\0ta></xml>"s, false},
         // Any other byte the parser takes in a declaration or a comment, and so does the scanner.
         ReaderCase{"ControlAndHighBytesInDeclarationAndComments",
-                   "<?xml version='1.0' \x01\x7F\xFF?><!-- \x02\xC0 -->" + WithRows("<z:row a='1'/><!-- \x1F -->"), true},
+                   "<?xml version='1.0' \x01\x7F\xFF?><!-- \x02\xC0 -->" + WithRows("<z:row a='1'/><!-- \x1F -->"), true, true},
         ReaderCase{"DoubleDashInComment", "<!-- a -- b -->" + WithRows("<z:row a='1'/>"), false},
         ReaderCase{"SecondBom", "\xEF\xBB\xBF\xEF\xBB\xBF" + WithRows("<z:row a='1'/>"), false},
         ReaderCase{"DeclarationAfterComment", "<!-- c --><?xml version='1.0'?>" + WithRows("<z:row a='1'/>"), false},
