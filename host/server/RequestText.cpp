@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <unordered_set>
 
 namespace vqserver {
 
@@ -36,6 +37,17 @@ bool HasUnsafeCharacter(const QString& text)
     return false;
 }
 
+// XML forbids an attribute written twice, and the parser would let the first one win, so a
+// request could name one account set to a check and another to a reader of the text.
+void RefuseRepeatedAttributes(pugi::xml_node element)
+{
+    std::unordered_set<std::string_view> seen;
+    for (pugi::xml_attribute attribute = element.first_attribute(); attribute; attribute = attribute.next_attribute())
+        if (!seen.insert(attribute.name()).second)
+            Refuse(ReplyCode::BadRequest,
+                   QStringLiteral("请求属性 %1 出现了不止一次").arg(QString::fromUtf8(attribute.name())));
+}
+
 } // namespace
 
 RequestText::RequestText(const QString& text, const char* rootName)
@@ -52,6 +64,7 @@ RequestText::RequestText(const QString& text, const char* rootName)
     if (!FRoot || std::string_view(FRoot.name()) != rootName)
         Refuse(ReplyCode::BadRequest,
                QStringLiteral("请求文本的根元素应为 <%1>").arg(QString::fromLatin1(rootName)));
+    RefuseRepeatedAttributes(FRoot);
 }
 
 bool RequestText::Has(const char* name) const

@@ -59,6 +59,9 @@ const BadRequestCase Cases[] = {
      "缺少属性 Default"},
     {"ParamOfAnAccountSetThatDoesNotExist", "Get_Account_SysParam",
      R"(<Param FundID="5" Param="LCCP_ZGXGFLHSQHRQ" Default="" Desc=""/>)", -3, "账套 5 不存在"},
+    {"AccountSetTwice", "LCCP_QRQH_ZX", R"(<Param l_ztbh="12" l_ztbh="14" d_rq="43800"/>)", -1, "属性 l_ztbh 出现了不止一次"},
+    {"ListFundTwice", "Quorvantelix_list", R"(<Params FundID="13" Verify="0" FundID="12"/>)", -1, "属性 FundID 出现了不止一次"},
+    {"UnreadAttributeTwice", "LCCP_DRZWWC_JY", R"(<Param l_ztbh="12" d_rq="43800" x="1" x="2"/>)", -1, "属性 x 出现了不止一次"},
     {"DoctypeWithAnEntity", "LCCP_DRZWWC_ZX",
      R"(<!DOCTYPE Param [<!ENTITY x "12">]><Param l_ztbh="&x;" d_rq="43800"/>)", -1, ""},
 };

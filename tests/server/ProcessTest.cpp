@@ -72,8 +72,7 @@ TEST_P(KilledTransactionTest, shouldLeaveTheDatabaseAsItWasBeforeTheMethod)
     // When: the child has made its changes and stops before its commit, and is killed.
     QProcess child;
     child.setProcessEnvironment(Environment());
-    child.start(QStringLiteral(VQSERVER_PATH), {QStringLiteral("call"), DatabasePath(), QString::fromLatin1(step.method),
-                                                request, QStringLiteral("--pause-before-commit")});
+    child.start(QStringLiteral(PAUSING_CALL_PATH), {DatabasePath(), QString::fromLatin1(step.method), request});
     ASSERT_TRUE(child.waitForStarted(ChildTimeoutMs));
     QByteArray output;
     while (!output.contains("PAUSED") && child.waitForReadyRead(ChildTimeoutMs))
@@ -171,6 +170,19 @@ TEST_F(ProcessTest, shouldExitWithTwoWhenTheMethodRefuses)
               2);
     EXPECT_TRUE(output.contains(QStringLiteral("code: -4"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("李复核")));
+}
+
+// A hook that holds the write lock forever is a test's tool, not an option of the shipped one.
+TEST_F(ProcessTest, shouldRefuseToPauseInsideATransaction)
+{
+    QString output;
+
+    EXPECT_EQ(Run({QStringLiteral("call"), DatabasePath(), QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay),
+                   QStringLiteral("--pause-before-commit")},
+                  &output),
+              1);
+    EXPECT_TRUE(output.contains(QStringLiteral("unknown option --pause-before-commit"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("PAUSED")));
 }
 
 TEST_F(ProcessTest, shouldExplainAWrongCommandLine)

@@ -49,7 +49,6 @@ struct CommandLine {
     QStringList words;
     int64_t userId = 1;
     bool xml = false;
-    bool pauseBeforeCommit = false;   // for tests: stop inside a changing method's transaction
     QString error;
 };
 
@@ -77,8 +76,9 @@ CommandLine Parse(const QStringList& arguments)
             ++i;
         } else if (word == QStringLiteral("--xml")) {
             line.xml = true;
-        } else if (word == QStringLiteral("--pause-before-commit")) {
-            line.pauseBeforeCommit = true;
+        } else if (word.startsWith(QStringLiteral("--"))) {
+            line.error = QStringLiteral("unknown option %1").arg(word);
+            return line;
         } else {
             line.words.append(word);
         }
@@ -93,14 +93,6 @@ int PrintReply(const ServerReply& reply, bool xml, QTextStream& out)
     if (reply.records)
         out << (xml ? WriteRecordSetXml(*reply.records) + u'\n' : FormatRecordTable(*reply.records));
     return reply.code < 0 ? ExitRefused : ExitOk;
-}
-
-void PauseForever(QTextStream& out)
-{
-    out << "PAUSED" << Qt::endl;
-    std::fflush(stdout);
-    for (;;)
-        ::pause();
 }
 
 int CreateDemo(const QString& path, QTextStream& out)
@@ -127,8 +119,6 @@ int CreateDemo(const QString& path, QTextStream& out)
 int Call(const CommandLine& line, QTextStream& out)
 {
     BusinessServer server(line.words[1]);
-    if (line.pauseBeforeCommit)
-        server.SetBeforeCommitHook([&out] { PauseForever(out); });
     const QString request = line.words.size() > 3 ? line.words[3] : QString();
     return PrintReply(server.Call(line.words[2], request, line.userId), line.xml, out);
 }
