@@ -87,7 +87,7 @@ void BM_ListMethod(benchmark::State& state)
         BusinessResult result = connection.Call(QStringLiteral("Quorvantelix_list"), request);
         benchmark::DoNotOptimize(result.data.constData());
     }
-    state.counters["xml_bytes"] = static_cast<double>(first.data.size() * 2);
+    state.counters["xml_bytes"] = static_cast<double>(first.data.size());
 }
 
 // A switch record as plain memory.

@@ -157,13 +157,13 @@ void BM_MethodAndParse(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
-        Variant data;
+        QByteArray data;
         QString message;
         if (BussinessMethod(SwitchListMethod, ListRequest, data, message) < 0) {
             state.SkipWithError(message.toStdString().c_str());
             break;
         }
-        const std::shared_ptr<Recordset> records = XmlToRecordSet(data.ToString());
+        const std::shared_ptr<Recordset> records = XmlToRecordSet(data);
         rows = records ? records->RecordCount() : 0;
         benchmark::DoNotOptimize(records.get());
     }

@@ -78,9 +78,9 @@ QString ParamRequest(int accountSetId, const QString& name, const QString& defau
 
 // The first field of the answer's first record as text; nothing when the answer is not a
 // record set or holds no record.
-std::optional<QString> FirstFieldText(const Variant& data)
+std::optional<QString> FirstFieldText(const QByteArray& data)
 {
-    const std::shared_ptr<Recordset> records = XmlToRecordSet(data.ToString());
+    const std::shared_ptr<Recordset> records = XmlToRecordSet(data);
     if (!records || records->RecordCount() <= 0)
         return std::nullopt;
     return records->Fields()[0].Value().ToString();
@@ -103,14 +103,14 @@ void ShowEncryptionTableFailure(const QString& text)
 // Errors raised while the records are read pass to the caller, and nothing is kept.
 std::optional<ModeTable> RequestEncryptionTable()
 {
-    Variant data;
+    QByteArray data;
     QString message;
     if (BussinessMethod(QString::fromUtf16(EncryptionTableMethod), QString(), data, message) < 0) {
         ShowEncryptionTableFailure(message);
         return std::nullopt;
     }
     QString reason;
-    const std::shared_ptr<Recordset> records = XmlToRecordSet(data.ToString(), &reason);
+    const std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
     if (!records) {
         ShowEncryptionTableFailure(QStringLiteral("加密参数表无法读取：%1").arg(reason));
         return std::nullopt;
@@ -166,7 +166,7 @@ int GetAccountSysParam(int accountSetId, const QString& name, const QString& def
 {
     const QString request = ParamRequest(accountSetId, name, defaultValue);
     value = defaultValue;
-    Variant data;
+    QByteArray data;
     QString message;
     const int code = BussinessMethod(QString::fromUtf16(ParamMethod), request, data, message);
     if (code < 0) {

@@ -100,14 +100,14 @@ void TvqQuorvantelixFrame::LoadSwitchRecords(TDataSet*& ADataSet)
     if (!FOnGetParams(Params))
         return;
 
-    Variant data;
+    QByteArray data;
     QString message;
     const int code = BussinessMethod(SwitchListMethod, Params, data, message);
     if (code < 0) {
         vqMsgBox(message, SwitchListErrorCaption, MB_ERROR_OK);
     } else {
         QString reason;
-        std::shared_ptr<Recordset> records = XmlToRecordSet(data.ToString(), &reason);
+        std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
         // An answer that is no record set leaves the records that are shown, as a failed
         // answer does, and says why.
         if (records)

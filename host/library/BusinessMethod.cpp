@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -25,12 +26,12 @@ QString FailureText(const QString& method, const QString& reason)
 }
 
 int CallConnection(IServerConnection& connection, const QString& method, const QString& request,
-                   Variant& data, QString& message)
+                   QByteArray& data, QString& message)
 {
     try {
-        const BusinessResult result = connection.Call(method, request);
-        data = result.data.isEmpty() ? Variant() : Variant(result.data);
-        message = result.message;
+        BusinessResult result = connection.Call(method, request);
+        data = std::move(result.data);
+        message = std::move(result.message);
         return result.code;
     } catch (const std::exception& error) {
         message = FailureText(method, QString::fromUtf8(error.what()));
@@ -64,7 +65,15 @@ int BussinessMethod(const QString& method, const char* request8bit, Variant& dat
 
 int BussinessMethod(const QString& method, const QString& request, Variant& data, QString& message)
 {
-    data = Variant();
+    QByteArray utf8;
+    const int code = BussinessMethod(method, request, utf8, message);
+    data = utf8.isEmpty() ? Variant() : Variant(QString::fromUtf8(utf8));
+    return code;
+}
+
+int BussinessMethod(const QString& method, const QString& request, QByteArray& data, QString& message)
+{
+    data.clear();
     message.clear();
     IServerConnection* connection = ServerConnection();
     if (!connection) {

@@ -33,6 +33,10 @@ VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const char* request
 // still running (BusinessBusy); MESSAGE then says what happened.
 VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QString& request,
                                       Variant& data, QString& message);
+// The same call with the answer's data as it came: the UTF-8 bytes of the record-set XML (empty
+// when the answer has none), for XmlToRecordSet; a large list is not widened to text on the way.
+VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QString& request,
+                                      QByteArray& data, QString& message);
 
 // The logged-in user's id; -1 when no server connection is installed.
 VQ_HOSTLIB_EXPORT int CurrentUserID();

@@ -4,15 +4,17 @@
 // dictionary, grant and date the module needs goes through it.
 #include "HostLibExport.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
 // The three parts of a business method's answer: code (0 or more is success, -9 asks the
-// user, other negatives are failures), data (a record set as persisted ADO XML, or empty)
-// and a message for the user (may be empty).
+// user, other negatives are failures), data (a record set as persisted ADO XML in UTF-8, or
+// empty) and a message for the user (may be empty). The data stays bytes from the connection
+// to the record-set reader: a large list is neither widened to UTF-16 nor copied on the way.
 struct BusinessResult {
     int code = 0;
-    QString data;
+    QByteArray data;
     QString message;
 };
 

@@ -2,9 +2,10 @@
 
 #include "RecordSetXml.h"
 
-std::shared_ptr<Recordset> XmlToRecordSet(const QString& xml, QString* reason)
+namespace {
+
+std::shared_ptr<Recordset> RecordsetOrReason(RecordSetLoadResult result, QString* reason)
 {
-    RecordSetLoadResult result = ReadRecordSetXml(xml);
     if (!result.Ok()) {
         if (reason)
             *reason = QStringLiteral("%1 (at %2)").arg(result.description).arg(result.offset);
@@ -13,4 +14,16 @@ std::shared_ptr<Recordset> XmlToRecordSet(const QString& xml, QString* reason)
     if (reason)
         reason->clear();
     return std::move(result.recordset);
+}
+
+}  // namespace
+
+std::shared_ptr<Recordset> XmlToRecordSet(const QString& xml, QString* reason)
+{
+    return RecordsetOrReason(ReadRecordSetXml(xml), reason);
+}
+
+std::shared_ptr<Recordset> XmlToRecordSet(const QByteArray& utf8, QString* reason)
+{
+    return RecordsetOrReason(ReadRecordSetXml(utf8), reason);
 }

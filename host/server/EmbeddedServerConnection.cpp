@@ -23,9 +23,9 @@ EmbeddedServerConnection::~EmbeddedServerConnection() = default;
 BusinessResult EmbeddedServerConnection::Call(const QString& method, const QString& request)
 {
     vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
-    BusinessResult result{reply.code, QString(), reply.message};
+    BusinessResult result{reply.code, QByteArray(), reply.message};
     if (reply.records)
-        result.data = WriteRecordSetXml(*reply.records);
+        result.data = WriteRecordSetXmlBytes(*reply.records);
     return result;
 }
 

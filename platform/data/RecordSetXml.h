@@ -45,3 +45,4 @@ VQ_DATA_EXPORT RecordSetLoadResult ReadRecordSetXml(const QString& text);
 VQ_DATA_EXPORT QString WriteRecordSetXml(const Recordset& recordset);
 // Same text as UTF-8, written straight into a byte string (for large answers).
 VQ_DATA_EXPORT std::string WriteRecordSetXmlUtf8(const Recordset& recordset);
+VQ_DATA_EXPORT QByteArray WriteRecordSetXmlBytes(const Recordset& recordset);

@@ -40,7 +40,8 @@ TypeNames NamesOf(DataTypeEnum type)
 }
 
 // Appends UTF-16 text as UTF-8, escaped for an attribute value in single or double quotes.
-void AppendEscaped(std::string& out, QStringView text)
+template <typename Out>
+void AppendEscaped(Out& out, QStringView text)
 {
     const char16_t* p = reinterpret_cast<const char16_t*>(text.utf16());
     const char16_t* end = p + text.size();
@@ -87,18 +88,27 @@ void AppendEscaped(std::string& out, QStringView text)
     }
 }
 
-void AppendEscaped(std::string& out, const QString& text) { AppendEscaped(out, QStringView(text)); }
+template <typename Out>
+void AppendEscaped(Out& out, const QString& text) { AppendEscaped(out, QStringView(text)); }
 
-void AppendAttribute(std::string& out, const char* name, const std::string& value)
+template <typename Out>
+void AppendText(Out& out, const std::string& text)
+{
+    out.append(text.data(), static_cast<decltype(out.size())>(text.size()));
+}
+
+template <typename Out>
+void AppendAttribute(Out& out, const char* name, const std::string& value)
 {
     out += ' ';
     out += name;
     out += "='";
-    out += value;
+    AppendText(out, value);
     out += '\'';
 }
 
-void WriteSchema(std::string& out, const RowStore& store)
+template <typename Out>
+void WriteSchema(Out& out, const RowStore& store)
 {
     out += "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882'\n"
            "\txmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'\n"
@@ -109,7 +119,7 @@ void WriteSchema(std::string& out, const RowStore& store)
     for (size_t i = 0; i < store.schema.size(); ++i) {
         const ColumnSchema& c = store.schema[i];
         out += "\t\t<s:AttributeType name='";
-        out += c.xmlName;   // always a plain XML name
+        AppendText(out, c.xmlName);   // always a plain XML name
         out += '\'';
         if (QString::fromStdString(c.xmlName) != c.name) {
             out += " rs:name='";
@@ -141,19 +151,20 @@ void WriteSchema(std::string& out, const RowStore& store)
 
 // Gathers the short pieces of a row (names, numbers, dates) in a small buffer and hands them to
 // the output in one append: a row is a few dozen pieces, and appending each one costs more
-// than writing it.
+// than writing it. Out is a byte string: std::string or QByteArray.
+template <typename Out>
 class RowWriter {
 public:
     // The most a caller of Room may write: a number or a date-time.
     static constexpr size_t MaxPiece = 64;
 
-    explicit RowWriter(std::string& out) : FOut(out) {}
+    explicit RowWriter(Out& out) : FOut(out) {}
 
     void Append(const char* text, size_t length)
     {
         if (length > sizeof FBuffer - FUsed) {
             Flush();
-            if (length > sizeof FBuffer) return void(FOut.append(text, length));
+            if (length > sizeof FBuffer) return void(FOut.append(text, static_cast<decltype(FOut.size())>(length)));
         }
         std::memcpy(FBuffer + FUsed, text, length);
         FUsed += length;
@@ -167,34 +178,35 @@ public:
     }
     void Commit(size_t length) { FUsed += length; }
     // The output with every gathered piece in it, for writers that append to it directly.
-    std::string& Flushed()
+    Out& Flushed()
     {
         Flush();
         return FOut;
     }
     void Flush()
     {
-        FOut.append(FBuffer, FUsed);
+        FOut.append(FBuffer, static_cast<decltype(FOut.size())>(FUsed));
         FUsed = 0;
     }
 
 private:
-    std::string& FOut;
+    Out& FOut;
     char FBuffer[1024];
     size_t FUsed = 0;
 };
 
-template <typename T>
-void WriteNumber(RowWriter& out, T value)
+template <typename Out, typename T>
+void WriteNumber(RowWriter<Out>& out, T value)
 {
     char* at = out.Room();
-    const auto r = std::to_chars(at, at + RowWriter::MaxPiece, value);
+    const auto r = std::to_chars(at, at + RowWriter<Out>::MaxPiece, value);
     out.Commit(static_cast<size_t>(r.ptr - at));
 }
 
-void WriteDateTime(RowWriter& out, double dayNumber, DataTypeEnum type)
+template <typename Out>
+void WriteDateTime(RowWriter<Out>& out, double dayNumber, DataTypeEnum type)
 {
-    static_assert(MaxDateTimeText <= RowWriter::MaxPiece);
+    static_assert(MaxDateTimeText <= RowWriter<Out>::MaxPiece);
     char* at = out.Room();
     size_t length = FormatDateTimeText(dayNumber, at);
     // A date column shows whole days without a time.
@@ -202,7 +214,8 @@ void WriteDateTime(RowWriter& out, double dayNumber, DataTypeEnum type)
     out.Commit(length);
 }
 
-void WriteValue(RowWriter& out, const RowStore& store, size_t column, int64_t row)
+template <typename Out>
+void WriteValue(RowWriter<Out>& out, const RowStore& store, size_t column, int64_t row)
 {
     const ColumnData& c = store.columns[column];
     const size_t r = static_cast<size_t>(row);
@@ -214,25 +227,24 @@ void WriteValue(RowWriter& out, const RowStore& store, size_t column, int64_t ro
         return WriteNumber(out, c.f64[r]);
     case Storage::DateTime: return WriteDateTime(out, c.f64[r], store.schema[column].type);
     case Storage::Boolean: return out.Append(c.u8[r] ? std::string_view("True") : std::string_view("False"));
-    case Storage::Decimal: return out.Append(Bcd(c.dec[r], store.schema[column].scale).ToStdString());
+    case Storage::Decimal: return out.Append(std::string_view(Bcd(c.dec[r], store.schema[column].scale).ToStdString()));
     case Storage::Text: return AppendEscaped(out.Flushed(), c.TextAt(row));
     }
 }
 
-}  // namespace
-
-std::string WriteRecordSetXmlUtf8(const Recordset& recordset)
+template <typename Out>
+Out WriteRecordSet(const Recordset& recordset)
 {
     const RowStore& store = recordset.Store();
-    std::string out;
-    out.reserve(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size()));
+    Out out;
+    out.reserve(static_cast<decltype(out.size())>(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size())));
     WriteSchema(out, store);
     out += "<rs:data>\n";
     // What opens each attribute of a row: " name='".
     std::vector<std::string> openings;
     openings.reserve(store.schema.size());
     for (const ColumnSchema& column : store.schema) openings.push_back(' ' + column.xmlName + "='");
-    RowWriter writer(out);
+    RowWriter<Out> writer(out);
     const int count = recordset.RecordCount();
     for (int position = 1; position <= count; ++position) {
         const int64_t row = recordset.RowAt(position);
@@ -250,8 +262,20 @@ std::string WriteRecordSetXmlUtf8(const Recordset& recordset)
     return out;
 }
 
+}  // namespace
+
+std::string WriteRecordSetXmlUtf8(const Recordset& recordset)
+{
+    return WriteRecordSet<std::string>(recordset);
+}
+
+QByteArray WriteRecordSetXmlBytes(const Recordset& recordset)
+{
+    return WriteRecordSet<QByteArray>(recordset);
+}
+
 QString WriteRecordSetXml(const Recordset& recordset)
 {
-    const std::string utf8 = WriteRecordSetXmlUtf8(recordset);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    const QByteArray utf8 = WriteRecordSetXmlBytes(recordset);
+    return QString::fromUtf8(utf8);
 }

@@ -18,7 +18,7 @@ protected:
 TEST_F(BusinessMethodCall, shouldHandBackTheServersAnswer)
 {
     server.onCall = [](const QString&, const QString&) {
-        return BusinessResult{3, QStringLiteral("<xml/>"), QStringLiteral("完成")};
+        return BusinessResult{3, QByteArrayLiteral("<xml/>"), QStringLiteral("完成")};
     };
     EXPECT_EQ(BussinessMethod(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params FundID=\"12\"/>"), data,
                               message),
@@ -32,7 +32,7 @@ TEST_F(BusinessMethodCall, shouldHandBackTheServersAnswer)
 
 TEST_F(BusinessMethodCall, shouldLeaveDataUnassignedWithoutData)
 {
-    server.onCall = [](const QString&, const QString&) { return BusinessResult{-9, QString(), QStringLiteral("继续？")}; };
+    server.onCall = [](const QString&, const QString&) { return BusinessResult{-9, QByteArray(), QStringLiteral("继续？")}; };
     EXPECT_EQ(BussinessMethod(QStringLiteral("LCCP_QRQH_JY"), "<Param/>", data, message), -9);
     EXPECT_TRUE(data.IsUnassigned());
     EXPECT_EQ(message, QStringLiteral("继续？"));

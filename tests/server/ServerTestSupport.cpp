@@ -99,7 +99,7 @@ QString DatabaseDigest(const QString& databasePath)
     return digest;
 }
 
-QString FlattenRecords(const QString& xml, const QStringList& fields)
+QString FlattenRecords(const QByteArray& xml, const QStringList& fields)
 {
     const RecordSetLoadResult loaded = ReadRecordSetXml(xml);
     if (!loaded)

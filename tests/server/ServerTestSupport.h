@@ -38,7 +38,7 @@ qint64 QueryInt(const QString& databasePath, const QString& sql);
 
 // A record-set XML answer flattened: rows separated by " | ", "field=value" separated by
 // spaces, for the listed fields only.
-QString FlattenRecords(const QString& xml, const QStringList& fields);
+QString FlattenRecords(const QByteArray& xml, const QStringList& fields);
 
 // Points the mode-2 key setting at `keyFile` for the life of the object, then restores it.
 class KeySettingScope {

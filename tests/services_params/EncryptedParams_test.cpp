@@ -215,7 +215,7 @@ INSTANTIATE_TEST_SUITE_P(
         FailedLoadCase{"NegativeCodeWithMessage", Failure(-3, QStringLiteral("加密表不可用")),
                        QStringLiteral("|加密表不可用|0x0")},
         FailedLoadCase{"NegativeCodeWithoutMessage", Failure(-3, QString()), QStringLiteral("||0x0")},
-        FailedLoadCase{"NoRecordSet", BusinessResult{0, QStringLiteral("<table/>"), QString()},
+        FailedLoadCase{"NoRecordSet", BusinessResult{0, QByteArrayLiteral("<table/>"), QString()},
                        QStringLiteral("|加密参数表无法读取：…")},
         FailedLoadCase{"NoData", BusinessResult{}, QStringLiteral("|加密参数表无法读取：…")}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -149,9 +149,9 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"MalformedXmlGivesDefault",
                    BusinessResult{0, ParamAnswer(QStringLiteral("x")).data.left(80), QString()},
                    QStringLiteral("默认"), 0},
-        AnswerCase{"OtherDocumentGivesDefault", BusinessResult{0, QStringLiteral("<Param Value=\"1\"/>"), QString()},
+        AnswerCase{"OtherDocumentGivesDefault", BusinessResult{0, QByteArrayLiteral("<Param Value=\"1\"/>"), QString()},
                    QStringLiteral("默认"), 0},
-        AnswerCase{"PlainTextGivesDefault", BusinessResult{0, QStringLiteral("20191201"), QString()},
+        AnswerCase{"PlainTextGivesDefault", BusinessResult{0, QByteArrayLiteral("20191201"), QString()},
                    QStringLiteral("默认"), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -37,7 +37,7 @@ inline constexpr int TestUserId = 4711;
 
 inline BusinessResult AnswerOf(const Recordset& records, int code = 0)
 {
-    return {code, WriteRecordSetXml(records), QString()};
+    return {code, WriteRecordSetXmlBytes(records), QString()};
 }
 
 // A parameter answer of one record whose one field holds VALUE.
@@ -70,7 +70,7 @@ inline BusinessResult TableAnswer(const std::vector<std::pair<QString, QString>>
 
 inline BusinessResult Failure(int code, const QString& message)
 {
-    return {code, QString(), message};
+    return {code, QByteArray(), message};
 }
 
 // Sets or clears one environment variable for the life of a test, then puts it back.

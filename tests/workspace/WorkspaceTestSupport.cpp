@@ -13,7 +13,7 @@
 #include <QCoreApplication>
 #include <QRegularExpression>
 
-QString SwitchRecordsXml(const std::vector<SwitchRow>& rows)
+QByteArray SwitchRecordsXml(const std::vector<SwitchRow>& rows)
 {
     RecordsetBuilder builder;
     builder.AddField(QStringLiteral("l_id"), adInteger, 0, 0, 0, false);
@@ -29,24 +29,24 @@ QString SwitchRecordsXml(const std::vector<SwitchRow>& rows)
         builder.AppendRow({Variant(r.Id), Variant(r.AccountSet), Variant::FromDateTime(r.Day), Variant(r.DayComplete),
                            Variant(r.VouchersDone), Variant(r.Switched), Variant(r.Undone), Variant(r.Maker),
                            Variant::FromDateTime(std::floor(r.Day) + 0.75)});
-    return WriteRecordSetXml(*builder.Finish());
+    return WriteRecordSetXmlBytes(*builder.Finish());
 }
 
-QString ParamAnswerXml(const QString& value)
+QByteArray ParamAnswerXml(const QString& value)
 {
     RecordsetBuilder builder;
     builder.AddField(QStringLiteral("VC_CSZ"), adVarWChar, 0, 0, 255);
     builder.AppendRow({Variant(value)});
-    return WriteRecordSetXml(*builder.Finish());
+    return WriteRecordSetXmlBytes(*builder.Finish());
 }
 
 // An encryption table that lists no parameter.
-QString EncryptionTableXml()
+QByteArray EncryptionTableXml()
 {
     RecordsetBuilder builder;
     builder.AddField(QStringLiteral("VC_CSDM"), adVarWChar, 0, 0, 64);
     builder.AddField(QStringLiteral("L_JMFS"), adInteger);
-    return WriteRecordSetXml(*builder.Finish());
+    return WriteRecordSetXmlBytes(*builder.Finish());
 }
 
 // ---- WorkspaceServer

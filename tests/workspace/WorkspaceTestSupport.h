@@ -44,9 +44,9 @@ struct SwitchRow {
 };
 
 // The record-set XML of the switch list for rows.
-QString SwitchRecordsXml(const std::vector<SwitchRow>& rows);
+QByteArray SwitchRecordsXml(const std::vector<SwitchRow>& rows);
 // The record-set XML of an account parameter answer holding value.
-QString ParamAnswerXml(const QString& value);
+QByteArray ParamAnswerXml(const QString& value);
 
 // A scripted server that answers the workspace's business methods: the switch list from its
 // rows (of the requested account set), the switch date parameter, an empty encryption table,
