@@ -37,7 +37,7 @@ public:
             throw std::runtime_error("no temporary folder");
         vqserver::BusinessServer server(Path());
         server.InWriteTransaction([&] {
-            vqserver::SqliteDatabase& db = server.Database();
+            vqserver::Storage& db = server.Database();
             db.Exec("INSERT INTO users VALUES (1, '系统管理员'); INSERT INTO users VALUES (3, '李复核');"
                     "INSERT INTO account_sets VALUES (12, '稳健增利一号基金', 1);"
                     "INSERT INTO account_sets VALUES (13, '成长精选二号基金', 1);"
@@ -49,7 +49,7 @@ public:
     QString Path() const { return FDir.filePath(QStringLiteral("bench.db")); }
 
 private:
-    static void Insert(vqserver::SqliteDatabase& db, int accountSet, int count)
+    static void Insert(vqserver::Storage& db, int accountSet, int count)
     {
         for (int i = 0; i < count; ++i)
             db.Prepare("INSERT INTO switch_records(l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, "

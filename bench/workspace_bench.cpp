@@ -62,7 +62,7 @@ private:
     {
         vqserver::BusinessServer server(path);
         server.InWriteTransaction([&server] {
-            vqserver::SqliteDatabase& db = server.Database();
+            vqserver::Storage& db = server.Database();
             const int64_t present = db.Prepare("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = ?1")
                                         .Bind(1, AccountSet)
                                         .ScalarInt64()

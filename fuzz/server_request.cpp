@@ -25,6 +25,12 @@ namespace {
 // Users: the four of the demonstration, then ids that do not exist.
 constexpr int64_t Users[] = {1, 2, 3, 4, 0, 99, -1};
 
+// The SQLite connection under a server that was opened on a file name.
+sqlite3* SqliteHandle(vqserver::BusinessServer& server)
+{
+    return static_cast<vqserver::SqliteDatabase&>(server.Database()).Handle();
+}
+
 struct Image {
     unsigned char* bytes = nullptr;
     sqlite3_int64 size = 0;
@@ -37,7 +43,7 @@ const Image& SeededImage()
         vqserver::BusinessServer seeding(QStringLiteral(":memory:"));
         vqserver::Demo::SeedIfEmpty(seeding);
         Image made;
-        made.bytes = sqlite3_serialize(seeding.Database().Handle(), "main", &made.size, 0);
+        made.bytes = sqlite3_serialize(SqliteHandle(seeding), "main", &made.size, 0);
         FUZZ_CHECK(made.bytes != nullptr && made.size > 0, "the seeded database serialises");
         return made;
     }();
@@ -101,7 +107,7 @@ bool Prepare()
     // A key for the mode-2 parameters of this process's in-memory databases only.
     qputenv("VQ_PARAM_KEY", "fuzzKeyText01234");
     SeededImage();
-    sqlite3* db = Server().Database().Handle();
+    sqlite3* db = SqliteHandle(Server());
     LoadSeededDatabase(db);
     FUZZ_CHECK(IntegrityCheck(db) == "ok", "the seeded database passes its integrity check");
     return true;
@@ -127,7 +133,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString request = fuzz::Utf8Text(data + 2, size - 2);
 
     vqserver::BusinessServer& server = Server();
-    sqlite3* db = server.Database().Handle();
+    sqlite3* db = SqliteHandle(server);
     // A database whose bytes are still the seeded ones is as fresh as a new copy (and keeps
     // its parsed schema and prepared statements, which a new copy would throw away).
     static bool changed = true;

@@ -3,7 +3,7 @@
 #include "ParamCipher.h"
 #include "ParamKeySetting.h"
 #include "ReplyCodes.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 namespace vqserver {
 
@@ -35,7 +35,7 @@ int AccountParams::EncryptionMode(const QString& code)
 QList<EncryptedParam> AccountParams::EncryptionTable()
 {
     QList<EncryptedParam> table;
-    SqliteStatement& query = FDb.Prepare("SELECT vc_csdm, l_jmfs FROM param_encryption ORDER BY vc_csdm");
+    Statement& query = FDb.Prepare("SELECT vc_csdm, l_jmfs FROM param_encryption ORDER BY vc_csdm");
     while (query.Step())
         table.append({query.Text(0), query.Int(1)});
     return table;
@@ -52,7 +52,7 @@ void AccountParams::SetEncryptionMode(const QString& code, int mode)
 
 bool AccountParams::Find(int64_t accountSetId, const QString& code, Stored* stored)
 {
-    SqliteStatement& query =
+    Statement& query =
         FDb.Prepare("SELECT vc_csz, l_keyuser FROM account_params WHERE l_ztbh = ?1 AND vc_csdm = ?2");
     query.Bind(1, accountSetId).Bind(2, code);
     if (!query.Step())

@@ -3,7 +3,7 @@
 // stored in the form it travels in: plain, or (modes 1 and 2) Base64 of its SM4 ciphertext.
 // Mode 1 is keyed with a user id's decimal text, so the server re-keys such a value for the
 // user who asks; mode 2 with the installation's key setting.
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include <QList>
 #include <QString>
@@ -25,7 +25,7 @@ struct EncryptedParam {
 
 class AccountParams {
 public:
-    explicit AccountParams(SqliteDatabase& db) : FDb(db) {}
+    explicit AccountParams(Storage& db) : FDb(db) {}
 
     // 0 when the parameter is not listed as enciphered.
     int EncryptionMode(const QString& code);
@@ -52,7 +52,7 @@ private:
     QString Encipher(const QString& plain, int mode, int64_t keyUser);
     QString Decipher(const QString& stored, int mode, int64_t keyUser, const QString& code);
 
-    SqliteDatabase& FDb;
+    Storage& FDb;
 };
 
 } // namespace vqserver

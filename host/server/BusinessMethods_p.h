@@ -4,13 +4,13 @@
 #include "BusinessServer.h"
 #include "Directory.h"
 #include "ReplyCodes.h"
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 namespace vqserver {
 
 // What a handler works with. A handler fills `reply` or throws Refusal.
 struct MethodContext {
-    SqliteDatabase& db;
+    Storage& db;
     const QString& request;
     int64_t userId;
     ServerReply& reply;

@@ -3,7 +3,8 @@
 #include "BusinessMethods_p.h"
 #include "ReplyCodes.h"
 #include "Schema.h"
-#include "SqliteTransaction.h"
+#include "SqliteDatabase.h"
+#include "Transaction.h"
 
 #include "DataErrors.h"
 
@@ -44,7 +45,7 @@ ServerReply Failure(int code, const QString& message)
     return {code, message, nullptr};
 }
 
-ServerReply DatabaseFailure(const SqliteError& error)
+ServerReply DatabaseFailure(const DatabaseError& error)
 {
     if (error.IsBusy())
         return Failure(ReplyCode::DatabaseBusy, QStringLiteral("数据库正被其他连接占用，请稍后再试；本次操作未作任何修改"));
@@ -55,7 +56,11 @@ ServerReply DatabaseFailure(const SqliteError& error)
 } // namespace
 
 BusinessServer::BusinessServer(const QString& databasePath)
-    : FDb(std::make_unique<SqliteDatabase>(databasePath))
+    : BusinessServer(std::make_unique<SqliteDatabase>(databasePath))
+{
+}
+
+BusinessServer::BusinessServer(std::unique_ptr<Storage> database) : FDb(std::move(database))
 {
     Schema::Migrate(*FDb);
 }
@@ -77,8 +82,7 @@ ServerReply BusinessServer::Call(const QString& method, const QString& request, 
         return Failure(ReplyCode::UnknownMethod, QStringLiteral("未知的业务方法：%1").arg(method));
     ServerReply reply;
     try {
-        SqliteTransaction transaction(*FDb, entry->changes ? SqliteTransaction::Kind::Immediate
-                                                           : SqliteTransaction::Kind::Deferred);
+        Transaction transaction(*FDb, entry->changes ? TransactionKind::Write : TransactionKind::Read);
         MethodContext context{*FDb, request, userId, reply};
         if (!context.directory.UserName(userId))
             Refuse(ReplyCode::NotFound, QStringLiteral("用户 %1 不存在").arg(userId));
@@ -88,7 +92,7 @@ ServerReply BusinessServer::Call(const QString& method, const QString& request, 
         transaction.Commit();
     } catch (const Refusal& refusal) {
         return Failure(refusal.Code(), refusal.Message());
-    } catch (const SqliteError& error) {
+    } catch (const DatabaseError& error) {
         return DatabaseFailure(error);
     } catch (const EDataLayerError& error) {
         return Failure(ReplyCode::ServerFault, QStringLiteral("记录集错误：%1").arg(error.Message()));
@@ -100,14 +104,14 @@ ServerReply BusinessServer::Call(const QString& method, const QString& request, 
 
 void BusinessServer::InWriteTransaction(const std::function<void()>& work)
 {
-    SqliteTransaction transaction(*FDb, SqliteTransaction::Kind::Immediate);
+    Transaction transaction(*FDb, TransactionKind::Write);
     work();
     transaction.Commit();
 }
 
 void BusinessServer::InReadTransaction(const std::function<void()>& work)
 {
-    SqliteTransaction transaction(*FDb, SqliteTransaction::Kind::Deferred);
+    Transaction transaction(*FDb, TransactionKind::Read);
     work();
     transaction.Commit();
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The reference business server: runs the named business methods against one SQLite
-// database file. Every method is one transaction (write methods take the write lock at
-// once) and answers a result code, a message and, for list methods, a record set.
+// The reference business server: runs the named business methods on one database of the
+// storage interface (an SQLite file, or PostgreSQL). Every method is one transaction and
+// answers a result code, a message and, for list methods, a record set.
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +13,7 @@ class Recordset;
 
 namespace vqserver {
 
-class SqliteDatabase;
+class Storage;
 
 // A business method's answer as the server makes it.
 struct ServerReply {
@@ -24,9 +24,11 @@ struct ServerReply {
 
 class BusinessServer {
 public:
-    // Opens the database (created when missing) and migrates its schema forward; throws
-    // std::runtime_error (SqliteError) when the file cannot be used.
+    // Opens the SQLite database file (created when missing) and migrates its schema forward;
+    // throws std::runtime_error (DatabaseError) when the file cannot be used.
     explicit BusinessServer(const QString& databasePath);
+    // Runs on an open database of either engine, migrating its schema forward.
+    explicit BusinessServer(std::unique_ptr<Storage> database);
     ~BusinessServer();
     BusinessServer(const BusinessServer&) = delete;
     BusinessServer& operator=(const BusinessServer&) = delete;
@@ -38,7 +40,7 @@ public:
     // The business methods this server offers.
     static QStringList MethodNames();
 
-    SqliteDatabase& Database() { return *FDb; }
+    Storage& Database() { return *FDb; }
 
     // Runs `work` in one write transaction and commits when it returns; rolls back and
     // rethrows when it throws.
@@ -51,7 +53,7 @@ public:
     void SetBeforeCommitHook(std::function<void()> hook) { FBeforeCommit = std::move(hook); }
 
 private:
-    std::unique_ptr<SqliteDatabase> FDb;
+    std::unique_ptr<Storage> FDb;
     std::function<void()> FBeforeCommit;
 };
 

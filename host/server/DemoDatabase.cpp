@@ -5,8 +5,8 @@
 #include "OleDate.h"
 #include "ParamKeySetting.h"
 #include "ReplyCodes.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "Storage.h"
+#include "Statement.h"
 
 #include <stdexcept>
 
@@ -25,7 +25,7 @@ enum Product { LC001 = 1, LC002, LC003, LC101, LC102, LC103 };
 // Writes the demonstration rows through the server's own prepared statements.
 class Seeder {
 public:
-    explicit Seeder(SqliteDatabase& db) : FDb(db) {}
+    explicit Seeder(Storage& db) : FDb(db) {}
 
     void User(int id, const QString& name)
     {
@@ -49,7 +49,7 @@ public:
     }
     void Product(int id, const QString& code, const QString& name, std::optional<int> classification)
     {
-        SqliteStatement& insert =
+        Statement& insert =
             FDb.Prepare("INSERT INTO tzqxx(l_zqid, vc_zqdm, vc_zqmc, l_zqlbmx4) VALUES (?1, ?2, ?3, ?4)");
         insert.Bind(1, id).Bind(2, code).Bind(3, name);
         if (classification)
@@ -143,7 +143,7 @@ public:
     }
 
 private:
-    SqliteDatabase& FDb;
+    Storage& FDb;
 };
 
 QDateTime At(int day, int hour, int minute)
@@ -247,7 +247,7 @@ void SeedSwitchedAccountSet(Seeder& seed)
     seed.SwitchRecord(id, Dec01, true, true, true, false, AdminUser, At(Dec01, 17, 30));
 }
 
-void SeedParams(SqliteDatabase& db)
+void SeedParams(Storage& db)
 {
     AccountParams params(db);
     params.SetEncryptionMode(ModeOneParam(), 1);
@@ -260,7 +260,7 @@ void SeedParams(SqliteDatabase& db)
     params.Set(RefusalAccountSet, ModeTwoParam(), QStringLiteral("ZJ-13-0001"), AdminUser);
 }
 
-bool HasAccountSets(SqliteDatabase& db)
+bool HasAccountSets(Storage& db)
 {
     return db.Prepare("SELECT EXISTS (SELECT 1 FROM account_sets)").ScalarInt64().value_or(0) != 0;
 }
@@ -280,7 +280,7 @@ SeedResult SeedIfEmpty(BusinessServer& server)
     result.createdKeyFile = key.createdFile;
     try {
         server.InWriteTransaction([&] {
-        SqliteDatabase& db = server.Database();
+        Storage& db = server.Database();
         // Another connection may have seeded meanwhile; the write lock makes this check final.
         if (HasAccountSets(db))
             return;

@@ -35,7 +35,7 @@ struct SeedResult {
 // Seeds the server's database when it holds no account set yet, and fixes its database
 // date at 2019-12-01 09:30 so that the account date lands on the switch day. Makes the
 // mode-2 key file (a random key, mode 0600) when no key is set. Throws std::runtime_error
-// when the key setting is unusable, and SqliteError when the database fails.
+// when the key setting is unusable, and DatabaseError when the database fails.
 SeedResult SeedIfEmpty(BusinessServer& server);
 // Opens (creating) the database file and seeds it when empty.
 SeedResult CreateDemoDatabase(const QString& path);

@@ -2,7 +2,7 @@
 
 #include "OleDate.h"
 #include "ReplyCodes.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 namespace vqserver {
 
@@ -17,7 +17,7 @@ std::optional<QString> Directory::UserName(int64_t userId)
 
 std::optional<AccountSet> Directory::FindAccountSet(int64_t accountSetId)
 {
-    SqliteStatement& query = FDb.Prepare("SELECT vc_name, l_kind FROM account_sets WHERE l_ztbh = ?1");
+    Statement& query = FDb.Prepare("SELECT vc_name, l_kind FROM account_sets WHERE l_ztbh = ?1");
     query.Bind(1, accountSetId);
     if (!query.Step())
         return std::nullopt;
@@ -77,7 +77,7 @@ QList<DictionaryItem> Directory::Dictionary(const QString& name, int64_t userId)
 QList<DictionaryItem> Directory::UserItems()
 {
     QList<DictionaryItem> items;
-    SqliteStatement& query = FDb.Prepare("SELECT l_id, vc_name FROM users ORDER BY l_id");
+    Statement& query = FDb.Prepare("SELECT l_id, vc_name FROM users ORDER BY l_id");
     while (query.Step())
         items.append({QString::number(query.Int64(0)), query.Text(1)});
     return items;
@@ -86,7 +86,7 @@ QList<DictionaryItem> Directory::UserItems()
 QList<DictionaryItem> Directory::AccountSetItems(int64_t userId, std::optional<AccountSetKind> kind)
 {
     // Kind 0 stands for "any kind", so one statement serves the three dictionaries.
-    SqliteStatement& query = FDb.Prepare(
+    Statement& query = FDb.Prepare(
         "SELECT a.l_ztbh, a.vc_name FROM account_sets a JOIN grants g ON g.l_ztbh = a.l_ztbh "
         "WHERE g.l_user = ?1 AND (?2 = 0 OR a.l_kind = ?2) ORDER BY a.l_ztbh");
     query.Bind(1, userId).Bind(2, kind ? static_cast<int>(*kind) : 0);

@@ -1,7 +1,7 @@
 #pragma once
 // Who may see and do what: users, account sets, grant bits, the dictionaries built from them,
 // and the database date (the clock, or a fixed date kept in the settings for demonstrations).
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include "ServerConnection.h"
 
@@ -31,7 +31,7 @@ struct AccountSet {
 
 class Directory {
 public:
-    explicit Directory(SqliteDatabase& db) : FDb(db) {}
+    explicit Directory(Storage& db) : FDb(db) {}
 
     std::optional<QString> UserName(int64_t userId);
     std::optional<AccountSet> FindAccountSet(int64_t accountSetId);
@@ -57,7 +57,7 @@ private:
     QList<DictionaryItem> AccountSetItems(int64_t userId, std::optional<AccountSetKind> kind);
     QList<DictionaryItem> UserItems();
 
-    SqliteDatabase& FDb;
+    Storage& FDb;
 };
 
 } // namespace vqserver

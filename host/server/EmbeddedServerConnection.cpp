@@ -3,7 +3,7 @@
 #include "BusinessServer.h"
 #include "Directory.h"
 #include "OleDate.h"
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include "RecordSetXml.h"
 

@@ -1,7 +1,7 @@
 // "Quorvantelix_list": the switch records of one account set.
 #include "BusinessMethods_p.h"
 #include "RequestText.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 #include "RecordsetBuilder.h"
 
@@ -57,7 +57,7 @@ void ListSwitchRecords(MethodContext& context)
 
     RecordsetBuilder builder;
     DeclareColumns(builder);
-    SqliteStatement& query = context.db.Prepare(
+    Statement& query = context.db.Prepare(
         "SELECT l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc "
         "FROM switch_records WHERE l_ztbh = ?1 ORDER BY d_qhrq");
     query.Bind(1, accountSetId);

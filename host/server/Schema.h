@@ -1,6 +1,7 @@
 #pragma once
-// The server's database schema and its forward migrations, numbered by PRAGMA user_version.
-#include "SqliteDatabase.h"
+// The server's database schema and its forward migrations. Both engines number their
+// schema alike; each keeps its own texts of the versions.
+#include "Storage.h"
 
 namespace vqserver {
 
@@ -10,9 +11,9 @@ namespace Schema {
 constexpr int LatestVersion = 2;
 
 // Brings the database up to `target` (the latest by default), one migration per version,
-// each in its own transaction. Throws SqliteError, and std::runtime_error for a database
+// each in its own transaction. Throws DatabaseError, and std::runtime_error for a database
 // written by a newer server.
-void Migrate(SqliteDatabase& db, int target = LatestVersion);
+void Migrate(Storage& db, int target = LatestVersion);
 
 } // namespace Schema
 

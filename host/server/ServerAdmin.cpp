@@ -3,7 +3,7 @@
 #include "AccountParams.h"
 #include "Directory.h"
 #include "ReplyCodes.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 #include <QRegularExpression>
 
@@ -27,9 +27,9 @@ struct StoredParam {
     int64_t keyUser;
 };
 
-std::vector<StoredParam> StoredValues(SqliteDatabase& db, const QString& code)
+std::vector<StoredParam> StoredValues(Storage& db, const QString& code)
 {
-    SqliteStatement& query =
+    Statement& query =
         db.Prepare("SELECT l_ztbh, COALESCE(l_keyuser, 0) FROM account_params WHERE vc_csdm = ?1");
     query.Bind(1, code);
     std::vector<StoredParam> found;

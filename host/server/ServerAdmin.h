@@ -1,7 +1,7 @@
 #pragma once
 // Administration of a server database outside the business methods (the admin command
 // line, demonstrations, tests). Each call is one write transaction; refusals are thrown as
-// Refusal, database failures as SqliteError.
+// Refusal, database failures as DatabaseError.
 #include "BusinessServer.h"
 
 #include <QString>

@@ -6,15 +6,19 @@
 
 namespace vqserver {
 
-SqliteError::SqliteError(int code, const std::string& message)
-    : std::runtime_error(message), FCode(code)
+namespace {
+
+DatabaseError::Kind KindOf(int code)
 {
+    const int primary = code & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED ? DatabaseError::Kind::Busy
+                                                              : DatabaseError::Kind::Failed;
 }
 
-bool SqliteError::IsBusy() const
+} // namespace
+
+SqliteError::SqliteError(int code, const std::string& message) : DatabaseError(KindOf(code), message), FCode(code)
 {
-    const int primary = FCode & 0xff;
-    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 void CheckSqlite(sqlite3* db, int rc)
@@ -72,13 +76,13 @@ void SqliteDatabase::Exec(const char* sql)
     }
 }
 
-SqliteStatement& SqliteDatabase::Prepare(const char* sql)
+Statement& SqliteDatabase::Prepare(const char* sql)
 {
     auto found = FStatements.find(sql);
     if (found != FStatements.end())
         return found->second->Reset();
     auto statement = std::make_unique<SqliteStatement>(FDb, sql);
-    SqliteStatement& result = *statement;
+    Statement& result = *statement;
     FStatements.emplace(sql, std::move(statement));
     return result;
 }
@@ -114,6 +118,46 @@ int SqliteDatabase::Changes() const
 bool SqliteDatabase::InTransaction() const
 {
     return sqlite3_get_autocommit(FDb) == 0;
+}
+
+void SqliteDatabase::Begin(TransactionKind kind)
+{
+    // IMMEDIATE takes the write lock at once: two connections that both change the file wait
+    // for each other instead of failing midway.
+    Exec(kind == TransactionKind::Write ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
+}
+
+void SqliteDatabase::Commit()
+{
+    ResetStatements();
+    Exec("COMMIT");
+}
+
+void SqliteDatabase::Rollback() noexcept
+{
+    if (!InTransaction())
+        return;
+    try {
+        ResetStatements();
+        Exec("ROLLBACK");
+    } catch (...) {
+        // The connection's own rollback on close still undoes the changes.
+    }
+}
+
+void SqliteDatabase::LockAccountSet(int64_t)
+{
+    // The write transaction already holds the whole file.
+}
+
+int SqliteDatabase::SchemaVersion()
+{
+    return UserVersion();
+}
+
+void SqliteDatabase::LockSchema()
+{
+    // The write transaction already holds the whole file.
 }
 
 } // namespace vqserver

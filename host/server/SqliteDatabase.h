@@ -1,25 +1,24 @@
 #pragma once
-// One SQLite connection of the server: write-ahead log, a busy timeout, foreign keys on, and
-// a cache of prepared statements. SQL texts given here are the server's own constants;
-// request values only ever reach SQLite as bound parameters.
+// The SQLite engine of the storage interface: one database file, write-ahead log, a busy
+// timeout, foreign keys on, and a cache of prepared statements. A write transaction takes
+// the file's write lock at once, which also holds every account set.
+#include "Storage.h"
+
 #include <sqlite3.h>
 
 #include <QString>
 
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 
 namespace vqserver {
 
 // A failed SQLite call: its result code and SQLite's own message.
-class SqliteError : public std::runtime_error {
+class SqliteError : public DatabaseError {
 public:
     SqliteError(int code, const std::string& message);
     int Code() const { return FCode; }
-    // True when the database stayed locked by another connection beyond the busy timeout.
-    bool IsBusy() const;
 
 private:
     int FCode;
@@ -27,21 +26,28 @@ private:
 
 class SqliteStatement;
 
-class SqliteDatabase {
+class SqliteDatabase final : public Storage {
 public:
     // How long a statement waits for another connection's write lock before it gives up.
     static constexpr int BusyTimeoutMs = 10000;
 
     // Opens (creating when missing) the database file; throws SqliteError.
     explicit SqliteDatabase(const QString& path);
-    ~SqliteDatabase();
+    ~SqliteDatabase() override;
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
 
-    // Runs constant SQL without parameters (schema, pragmas, transaction control).
-    void Exec(const char* sql);
-    // The cached prepared statement for a constant SQL text, reset and with bindings cleared.
-    SqliteStatement& Prepare(const char* sql);
+    void Exec(const char* sql) override;
+    Statement& Prepare(const char* sql) override;
+    void Begin(TransactionKind kind) override;
+    void Commit() override;
+    void Rollback() noexcept override;
+    bool InTransaction() const override;
+    void LockAccountSet(int64_t accountSetId) override;
+    int SchemaVersion() override;
+    void LockSchema() override;
+    void ApplyMigration(int version) override;
+    const char* EngineName() const override { return "SQLite"; }
 
     // Resets every cached statement, so none holds a read lock past its transaction.
     void ResetStatements();
@@ -50,7 +56,6 @@ public:
     void SetUserVersion(int version);
     sqlite3_int64 LastInsertRowId() const;
     int Changes() const;
-    bool InTransaction() const;
     sqlite3* Handle() const { return FDb; }
 
 private:

@@ -14,33 +14,33 @@ SqliteStatement::~SqliteStatement()
     sqlite3_finalize(FStmt);
 }
 
-SqliteStatement& SqliteStatement::Reset()
+Statement& SqliteStatement::Reset()
 {
     sqlite3_reset(FStmt);
     sqlite3_clear_bindings(FStmt);
     return *this;
 }
 
-SqliteStatement& SqliteStatement::Bind(int index, int64_t value)
+Statement& SqliteStatement::Bind(int index, int64_t value)
 {
     CheckSqlite(FDb, sqlite3_bind_int64(FStmt, index, value));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::Bind(int index, double value)
+Statement& SqliteStatement::Bind(int index, double value)
 {
     CheckSqlite(FDb, sqlite3_bind_double(FStmt, index, value));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::Bind(int index, const QString& value)
+Statement& SqliteStatement::Bind(int index, const QString& value)
 {
     const QByteArray utf8 = value.toUtf8();
     CheckSqlite(FDb, sqlite3_bind_text(FStmt, index, utf8.constData(), utf8.size(), SQLITE_TRANSIENT));
     return *this;
 }
 
-SqliteStatement& SqliteStatement::BindNull(int index)
+Statement& SqliteStatement::BindNull(int index)
 {
     CheckSqlite(FDb, sqlite3_bind_null(FStmt, index));
     return *this;
@@ -59,12 +59,6 @@ bool SqliteStatement::Step()
     throw SqliteError(rc, message);
 }
 
-void SqliteStatement::Run()
-{
-    while (Step()) {
-    }
-}
-
 bool SqliteStatement::IsNull(int column) const
 {
     return sqlite3_column_type(FStmt, column) == SQLITE_NULL;
@@ -80,40 +74,11 @@ double SqliteStatement::Double(int column) const
     return sqlite3_column_double(FStmt, column);
 }
 
-QString SqliteStatement::Text(int column) const
-{
-    int length = 0;
-    const char* text = Utf8(column, &length);
-    return QString::fromUtf8(text, length);
-}
-
 const char* SqliteStatement::Utf8(int column, int* length) const
 {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column));
     *length = sqlite3_column_bytes(FStmt, column);
     return text ? text : "";
-}
-
-std::optional<int64_t> SqliteStatement::ScalarInt64()
-{
-    if (!Step())
-        return std::nullopt;
-    std::optional<int64_t> value;
-    if (!IsNull(0))
-        value = Int64(0);
-    sqlite3_reset(FStmt);
-    return value;
-}
-
-std::optional<QString> SqliteStatement::ScalarText()
-{
-    if (!Step())
-        return std::nullopt;
-    std::optional<QString> value;
-    if (!IsNull(0))
-        value = Text(0);
-    sqlite3_reset(FStmt);
-    return value;
 }
 
 } // namespace vqserver

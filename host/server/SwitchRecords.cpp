@@ -1,12 +1,12 @@
 #include "SwitchRecords.h"
 
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 namespace vqserver {
 
 std::optional<SwitchRecord> SwitchRecords::Find(int64_t accountSetId, int64_t day)
 {
-    SqliteStatement& query = FDb.Prepare(
+    Statement& query = FDb.Prepare(
         "SELECT l_id, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
         "WHERE l_ztbh = ?1 AND d_qhrq = ?2");
     query.Bind(1, accountSetId).Bind(2, day);

@@ -1,7 +1,7 @@
 #pragma once
 // The switch records: one per account set and switch date, created by day's accounting
 // complete and changed by confirm and undo.
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include <QString>
 
@@ -24,7 +24,7 @@ struct SwitchRecord {
 
 class SwitchRecords {
 public:
-    explicit SwitchRecords(SqliteDatabase& db) : FDb(db) {}
+    explicit SwitchRecords(Storage& db) : FDb(db) {}
 
     std::optional<SwitchRecord> Find(int64_t accountSetId, int64_t day);
     // Creates the record of the day, or marks the existing one, as day complete.
@@ -33,7 +33,7 @@ public:
     void MarkUndone(int64_t recordId, const QString& maker, double now);
 
 private:
-    SqliteDatabase& FDb;
+    Storage& FDb;
 };
 
 } // namespace vqserver

@@ -1,7 +1,7 @@
 #include "SwitchRules.h"
 
 #include "OleDate.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 
 namespace vqserver {
 
@@ -18,7 +18,7 @@ struct LaterRows {
     int64_t firstDay = 0;
 };
 
-LaterRows CountAfter(SqliteStatement& query, int64_t accountSet, int64_t day)
+LaterRows CountAfter(Statement& query, int64_t accountSet, int64_t day)
 {
     query.Bind(1, accountSet).Bind(2, day);
     LaterRows rows;
@@ -60,7 +60,7 @@ QStringList SwitchRules::UndoBreaks()
 
 QString SwitchRules::UnclassifiedProducts()
 {
-    SqliteStatement& query = FDb.Prepare(
+    Statement& query = FDb.Prepare(
         "SELECT DISTINCT z.vc_zqdm, z.vc_zqmc FROM holdings h JOIN tzqxx z ON z.l_zqid = h.l_zqid "
         "WHERE h.l_ztbh = ?1 AND (z.l_zqlbmx4 IS NULL OR z.l_zqlbmx4 = '') ORDER BY z.vc_zqdm");
     query.Bind(1, FAccountSet);
@@ -109,7 +109,7 @@ QString SwitchRules::BusinessAfterDay(const char* ruleNumber, bool vatBeforeValu
 
 QString SwitchRules::OldBalancesLeft()
 {
-    SqliteStatement& query = FDb.Prepare(
+    Statement& query = FDb.Prepare(
         "SELECT vc_kmdm, vc_kmmc, n_ye FROM subject_balances WHERE l_ztbh = ?1 AND d_rq = ?2 AND l_xfl = 0 "
         "AND l_lccp = 1 AND l_kmlb IN (1, 4, 6) AND n_ye <> 0 ORDER BY vc_kmdm");
     query.Bind(1, FAccountSet).Bind(2, FDay);
@@ -124,7 +124,7 @@ QString SwitchRules::OldBalancesLeft()
 
 QString SwitchRules::MissingIncomeSubjects()
 {
-    SqliteStatement& query = FDb.Prepare(
+    Statement& query = FDb.Prepare(
         "SELECT z.vc_zqdm, z.vc_zqmc FROM holdings h JOIN tzqxx z ON z.l_zqid = h.l_zqid "
         "WHERE h.l_ztbh = ?1 AND h.d_rq = ?2 AND NOT EXISTS (SELECT 1 FROM spv_income_subjects s "
         "WHERE s.l_ztbh = h.l_ztbh AND s.l_zqid = h.l_zqid) ORDER BY z.vc_zqdm");
@@ -159,7 +159,7 @@ bool SwitchRules::OldBalancesCleared()
 
 QStringList SwitchRules::UnauditedVouchers()
 {
-    SqliteStatement& query =
+    Statement& query =
         FDb.Prepare("SELECT vc_pzh FROM vouchers WHERE l_ztbh = ?1 AND d_rq = ?2 AND l_sh = 0 ORDER BY vc_pzh");
     query.Bind(1, FAccountSet).Bind(2, FDay);
     QStringList numbers;

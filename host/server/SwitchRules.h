@@ -2,7 +2,7 @@
 // The accounting rules that confirming or undoing a switch must meet, read from the facts
 // of one account set around one switch date. Each broken rule gives one line that starts
 // with the rule's number ("1、") and names the offending items.
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace vqserver {
 
 class SwitchRules {
 public:
-    SwitchRules(SqliteDatabase& db, int64_t accountSetId, int64_t day)
+    SwitchRules(Storage& db, int64_t accountSetId, int64_t day)
         : FDb(db), FAccountSet(accountSetId), FDay(day)
     {
     }
@@ -41,7 +41,7 @@ private:
     QString MissingIncomeSubjects();
     QString NewBalancesEmpty();
 
-    SqliteDatabase& FDb;
+    Storage& FDb;
     int64_t FAccountSet;
     int64_t FDay;
 };

@@ -4,7 +4,7 @@
 #include "BusinessMethods_p.h"
 #include "OleDate.h"
 #include "RequestText.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
 #include "SwitchRecords.h"
 #include "SwitchRules.h"
 
@@ -68,7 +68,7 @@ const QString DayCompleteName = QStringLiteral("当日账务完成");
 const QString ConfirmName = QStringLiteral("确认切换");
 const QString UndoName = QStringLiteral("撤销切换");
 
-void MarkVatLedger(SqliteDatabase& db, int64_t accountSetId, int64_t day, bool newClassification)
+void MarkVatLedger(Storage& db, int64_t accountSetId, int64_t day, bool newClassification)
 {
     db.Prepare("UPDATE vat_ledger SET l_xfl = ?3 WHERE l_ztbh = ?1 AND d_rq = ?2")
         .Bind(1, accountSetId)

@@ -22,7 +22,7 @@ TEST_F(SchemaTest, shouldCreateTheLatestSchemaInANewFile)
 {
     BusinessServer server(Path());
 
-    EXPECT_EQ(server.Database().UserVersion(), Schema::LatestVersion);
+    EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
     EXPECT_EQ(server.Database().Prepare("PRAGMA journal_mode").ScalarText().value_or(QString()), "wal");
 }
 
@@ -37,7 +37,7 @@ TEST_F(SchemaTest, shouldMigrateAnOlderFileForwardAndKeepItsRows)
 
     BusinessServer server(Path());
 
-    EXPECT_EQ(server.Database().UserVersion(), Schema::LatestVersion);
+    EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
     EXPECT_EQ(server.Database().Prepare("SELECT vc_name FROM users WHERE l_id = 9").ScalarText().value_or(QString()), "old");
     EXPECT_EQ(server.Database().Prepare("SELECT COUNT(*) FROM settings").ScalarInt64().value_or(-1), 0);
 }
