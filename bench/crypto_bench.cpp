@@ -2,6 +2,7 @@
 // EVP deciphering the same 1 KiB of cipher text, each call setting up its own cipher as
 // DecryptText does. Prints "ratio decrypt_text_vs_evp VALUE" after the run.
 #include "BenchRatios.h"
+#include "ParamValueCipher.h"
 #include "vqPwd.h"
 
 #include <QByteArray>
@@ -29,7 +30,7 @@ QString PlainValue()
 
 const QString& CipherText()
 {
-    static const QString text = EncryptText(PlainValue(), KeyText).value();
+    static const QString text = ParamValueCipher::Encipher(PlainValue(), KeyText).value();
     return text;
 }
 

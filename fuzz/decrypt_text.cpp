@@ -4,6 +4,7 @@
 // came. A plain text that came out, enciphered again with the same key, deciphers to itself.
 #include "FuzzSupport.h"
 
+#include "ParamValueCipher.h"
 #include "vqPwd.h"
 
 #include <QByteArray>
@@ -28,7 +29,7 @@ void CheckDecrypt(const QString& text, const QByteArray& keyText)
     QString inPlace = text;
     FUZZ_CHECK(DecryptText(inPlace, inPlace, keyText) && inPlace == plain, "deciphering in place gives the same text");
 
-    const std::optional<QString> again = EncryptText(plain, keyText);
+    const std::optional<QString> again = ParamValueCipher::Encipher(plain, keyText);
     if (!again)
         return;
     QString back;

@@ -43,7 +43,7 @@ VQ_SERVICES_EXPORT QString AccountSysParam(int accountSetId, const QString& name
 // a box and tried again at the next call.
 VQ_SERVICES_EXPORT bool LoadEncryptedParams(const QString& name);
 // Deciphers TEXT with the key of encryption mode MODE into VALUE: 1 keys with the current
-// user's id, 2 with the installation's key setting (DecryptKeySetting.h), any other mode gives
+// user's id, 2 with the installation's key setting (ParamKeySetting.h), any other mode gives
 // TEXT as it is (True). On False VALUE is TEXT unchanged. A key setting that cannot be read is
 // reported once per module life, without the key.
 VQ_SERVICES_EXPORT bool DecryptParamValue(const QString& text, quint8 mode, QString& value);

@@ -2,7 +2,7 @@
 #include "vqPubUtils_p.h"
 
 #include "BusinessMethod.h"
-#include "DecryptKeySetting.h"
+#include "ParamKeySetting.h"
 #include "MessageBoxService.h"
 #include "XmlToRecordSet.h"
 #include "vqMsgBox.h"
@@ -154,7 +154,7 @@ void ReportKeySettingOnce(const QString& error)
 // The key text of mode 2; empty when the setting could not be read.
 QByteArray KeySettingText()
 {
-    const KeySettingResult setting = ReadMode2Key();
+    const ParamKey setting = ReadParamKey();
     if (!setting.error.isEmpty())
         ReportKeySettingOnce(setting.error);
     return setting.key;

@@ -4,7 +4,6 @@
 #include "sm_api.h"
 
 #include <QStringDecoder>
-#include <QStringEncoder>
 
 #include <cstdint>
 #include <cstring>
@@ -35,17 +34,6 @@ QString FromGbk(QByteArrayView bytes)
         return QString::fromLatin1(bytes);
     QStringDecoder decoder("GBK");
     return decoder(bytes);
-}
-
-std::optional<QByteArray> ToGbk(const QString& text)
-{
-    QStringEncoder encoder("GBK");
-    if (!encoder.isValid())
-        return std::nullopt;
-    QByteArray bytes = encoder(text);
-    if (encoder.hasError())
-        return std::nullopt;
-    return bytes;
 }
 
 // The deciphered plain bytes, or nothing when `text` is not the Base64 of whole cipher blocks.
@@ -84,23 +72,4 @@ bool DecryptText(const QString& text, QString& plain, const QByteArray& keyText)
         plain = text;
         return false;
     }
-}
-
-std::optional<QString> EncryptText(const QString& plain, const QByteArray& keyText)
-{
-    if (keyText.isEmpty() || keyText.front() == '\0' || plain.contains(QChar(u'\0')))
-        return std::nullopt;
-    std::optional<QByteArray> bytes = ToGbk(plain);
-    if (!bytes || bytes->size() > std::numeric_limits<std::int32_t>::max())
-        return std::nullopt;
-    const std::int32_t length = RoundUp16(static_cast<std::int32_t>(bytes->size()));
-    if (length < 0)
-        return std::nullopt;
-    bytes->resize(length, '\0');
-    QByteArray cipher(length, Qt::Uninitialized);
-    if (SM4Encrypt(reinterpret_cast<const unsigned char*>(bytes->constData()), length,
-                   reinterpret_cast<unsigned char*>(cipher.data()), keyText.constData())
-        != SM4Ok)
-        return std::nullopt;
-    return QString::fromLatin1(cipher.toBase64());
 }

@@ -1,6 +1,6 @@
 #include "AccountParams.h"
 
-#include "ParamCipher.h"
+#include "ParamValueCipher.h"
 #include "ParamKeySetting.h"
 #include "ReplyCodes.h"
 #include "Statement.h"
@@ -68,7 +68,7 @@ QString AccountParams::Encipher(const QString& plain, int mode, int64_t keyUser)
     if (plain.isEmpty() || (mode != 1 && mode != 2))
         return plain;
     const std::optional<QString> cipher =
-        ParamCipher::Encipher(plain, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
+        ParamValueCipher::Encipher(plain, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
     if (!cipher)
         Refuse(ReplyCode::BadRequest, QStringLiteral("参数值含有无法加密的字符（零字符或GBK之外的字符）"));
     return *cipher;
@@ -79,7 +79,7 @@ QString AccountParams::Decipher(const QString& stored, int mode, int64_t keyUser
     if (stored.isEmpty() || (mode != 1 && mode != 2))
         return stored;
     const std::optional<QString> plain =
-        ParamCipher::Decipher(stored, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
+        ParamValueCipher::Decipher(stored, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
     if (!plain)
         Refuse(ReplyCode::ServerFault, QStringLiteral("参数 %1 的存储值不是有效的密文").arg(code));
     return *plain;

@@ -3,7 +3,7 @@
 #include "AccountParams.h"
 #include "Directory.h"
 #include "OleDate.h"
-#include "ParamKeySetting.h"
+#include "ParamKeyCreation.h"
 #include "ReplyCodes.h"
 #include "Storage.h"
 #include "Statement.h"

@@ -1,7 +1,7 @@
-// The server's reader of the mode-2 key setting, and the key file the demonstration makes.
+// The key file the server makes for a fresh installation.
 #include "ServerTestSupport.h"
 
-#include "ParamKeySetting.h"
+#include "ParamKeyCreation.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -13,95 +13,32 @@ namespace {
 
 using namespace vqserver;
 
-class KeySettingTest : public ::testing::Test {
+class KeyCreationTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
     QString Path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
-    void Write(const QString& path, const QByteArray& text, QFile::Permissions permissions)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-        file.close();
-        ASSERT_TRUE(QFile::setPermissions(path, permissions));
-    }
 
     QTemporaryDir FDir;
 };
 
-constexpr QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
-
-TEST_F(KeySettingTest, shouldPreferTheEnvironmentVariableOverTheFile)
+mode_t ModeOf(const QString& path)
 {
-    Write(Path("param.key"), "fromthefile00000\n", OwnerOnly);
-    KeySettingScope scope(Path("param.key"));
-    qputenv("VQ_PARAM_KEY", "fromtheenvironme");
-
-    EXPECT_EQ(ReadParamKey().key, "fromtheenvironme");
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return status.st_mode & 07777;
 }
 
-TEST_F(KeySettingTest, shouldReadTheFileWithoutItsLineBreak)
-{
-    Write(Path("param.key"), "abcdefghijklmnop\r\n", OwnerOnly);
-    KeySettingScope scope(Path("param.key"));
+// Puts the process's umask back when the test ends.
+class ScopedUmask {
+public:
+    explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
+    ~ScopedUmask() { ::umask(FOld); }
 
-    const ParamKey key = ReadParamKey();
-
-    EXPECT_EQ(key.key, "abcdefghijklmnop");
-    EXPECT_TRUE(key.error.isEmpty());
-}
-
-TEST_F(KeySettingTest, shouldUseTheConfigFolderWhenNoFileIsNamed)
-{
-    KeySettingScope scope(Path("unused"));
-    qunsetenv("VQ_PARAM_KEY_FILE");
-    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(FDir.path()));
-
-    EXPECT_EQ(ParamKeyFilePath(), FDir.path() + "/vqQuorvantelix/param.key");
-
-    qputenv("XDG_CONFIG_HOME", savedConfig);
-}
-
-struct RefusedFile {
-    const char* name;
-    QFile::Permissions permissions;
-    const char* fragment;
+private:
+    mode_t FOld;
 };
 
-void PrintTo(const RefusedFile& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class KeyFileRefusalTest : public KeySettingTest, public ::testing::WithParamInterface<RefusedFile> {};
-
-TEST_P(KeyFileRefusalTest, shouldRefuseTheFileWithAClearReason)
-{
-    Write(Path("param.key"), "abcdefghijklmnop", GetParam().permissions);
-
-    const ParamKey key = ReadParamKeyFile(Path("param.key"));
-
-    EXPECT_TRUE(key.key.isEmpty());
-    EXPECT_TRUE(key.error.contains(QString::fromUtf8(GetParam().fragment))) << key.error.toStdString();
-    EXPECT_FALSE(key.error.contains(QStringLiteral("abcdefghijklmnop")));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Files, KeyFileRefusalTest,
-    ::testing::Values(RefusedFile{"GroupReadable", OwnerOnly | QFile::ReadGroup, "权限为 640"},
-                      RefusedFile{"WorldReadable", OwnerOnly | QFile::ReadOther, "权限为 604"},
-                      RefusedFile{"GroupWritable", OwnerOnly | QFile::WriteGroup, "只允许文件所有者读写"}),
-    [](const ::testing::TestParamInfo<RefusedFile>& info) { return std::string(info.param.name); });
-
-TEST_F(KeySettingTest, shouldRefuseAMissingOrEmptyFile)
-{
-    EXPECT_TRUE(ReadParamKeyFile(Path("absent.key")).error.contains(QStringLiteral("不存在")));
-    Write(Path("empty.key"), "\n", OwnerOnly);
-    EXPECT_TRUE(ReadParamKeyFile(Path("empty.key")).error.contains(QStringLiteral("为空")));
-}
-
-TEST_F(KeySettingTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
+TEST_F(KeyCreationTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
 {
     KeySettingScope scope(Path("config/vq/param.key"));
 
@@ -119,7 +56,39 @@ TEST_F(KeySettingTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
     EXPECT_TRUE(second.createdFile.isEmpty());
 }
 
-TEST_F(KeySettingTest, shouldGenerateDifferentKeysOfLettersAndDigits)
+struct UmaskCase {
+    const char* name;
+    mode_t mask;
+};
+
+class KeyFolderUmaskTest : public KeyCreationTest, public ::testing::WithParamInterface<UmaskCase> {};
+
+TEST_P(KeyFolderUmaskTest, shouldMakeOwnerOnlyFoldersAndKeyWhateverTheUmask)
+{
+    ::chmod(QFile::encodeName(FDir.path()).constData(), 0755);
+    KeySettingScope scope(Path("config/vq/param.key"));
+
+    EnsuredParamKey created;
+    {
+        ScopedUmask mask(GetParam().mask);
+        created = EnsureParamKey();
+    }
+
+    ASSERT_TRUE(created.key.Ok()) << created.key.error.toStdString();
+    EXPECT_EQ(ModeOf(Path("config")), 0700u);
+    EXPECT_EQ(ModeOf(Path("config/vq")), 0700u);
+    EXPECT_EQ(ModeOf(Path("config/vq/param.key")), 0600u);
+    EXPECT_EQ(ModeOf(FDir.path()), 0755u) << "a folder that was there is left as it was";
+    EXPECT_EQ(EnsureParamKey().key.key, created.key.key);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, KeyFolderUmaskTest,
+    ::testing::Values(UmaskCase{"none", 0}, UmaskCase{"usual", 022}, UmaskCase{"private", 077},
+                      UmaskCase{"everything", 0777}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeyCreationTest, shouldGenerateDifferentKeysOfLettersAndDigits)
 {
     const QByteArray one = GenerateParamKey();
     const QByteArray two = GenerateParamKey();

@@ -5,7 +5,7 @@
 
 #include "AccountParams.h"
 #include "DemoDatabase.h"
-#include "ParamCipher.h"
+#include "ParamValueCipher.h"
 #include "ReplyCodes.h"
 #include "ServerAdmin.h"
 
@@ -74,8 +74,8 @@ TEST_F(ParamTest, shouldKeyAModeOneValueWithTheIdOfTheUserWhoAsks)
     const QString forReviewer = ParamValue(Set12, Demo::ModeOneParam(), Demo::ReviewerUser);
 
     EXPECT_NE(forAdmin, forReviewer);
-    EXPECT_EQ(ParamCipher::Decipher(forAdmin, "1").value_or("?"), "6222 0202 0011 2233");
-    EXPECT_EQ(ParamCipher::Decipher(forReviewer, "3").value_or("?"), "6222 0202 0011 2233");
+    EXPECT_EQ(ParamValueCipher::Decipher(forAdmin, "1").value_or("?"), "6222 0202 0011 2233");
+    EXPECT_EQ(ParamValueCipher::Decipher(forReviewer, "3").value_or("?"), "6222 0202 0011 2233");
 }
 
 TEST_F(ParamTest, shouldKeepAModeTwoValueUnderTheKeySetting)
@@ -83,8 +83,8 @@ TEST_F(ParamTest, shouldKeepAModeTwoValueUnderTheKeySetting)
     const QString answered = ParamValue(Set12, Demo::ModeTwoParam());
 
     EXPECT_EQ(answered.size(), 24);   // Base64 of one block
-    EXPECT_EQ(ParamCipher::Decipher(answered, KeyText()).value_or("?"), "ZJ-12-0001");
-    EXPECT_NE(ParamCipher::Decipher(answered, "0123456789abcdef").value_or("?"), "ZJ-12-0001");
+    EXPECT_EQ(ParamValueCipher::Decipher(answered, KeyText()).value_or("?"), "ZJ-12-0001");
+    EXPECT_NE(ParamValueCipher::Decipher(answered, "0123456789abcdef").value_or("?"), "ZJ-12-0001");
 }
 
 TEST_F(ParamTest, shouldEncipherTheDefaultOfAnEncipheredParameterThatIsMissing)
@@ -96,7 +96,7 @@ TEST_F(ParamTest, shouldEncipherTheDefaultOfAnEncipheredParameterThatIsMissing)
     ASSERT_EQ(answer.code, 0);
     const RecordSetLoadResult loaded = ReadRecordSetXml(answer.data);
     ASSERT_TRUE(loaded.Ok());
-    EXPECT_EQ(ParamCipher::Decipher(loaded.recordset->ValueAt(0, 1).ToString(), KeyText()).value_or("?"), "none");
+    EXPECT_EQ(ParamValueCipher::Decipher(loaded.recordset->ValueAt(0, 1).ToString(), KeyText()).value_or("?"), "none");
 }
 
 TEST_F(ParamTest, shouldEncipherWhenTheServerSetsAListedParameter)
@@ -115,7 +115,7 @@ TEST_F(ParamTest, shouldEncipherTheSwitchDateWhenTheTableListsIt)
     const BusinessResult confirmed = Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Demo::SwitchDay));
 
     ASSERT_EQ(confirmed.code, 0) << confirmed.message.toStdString();
-    EXPECT_EQ(ParamCipher::Decipher(ParamValue(Set12, SwitchDateParam()), KeyText()).value_or("?"), "2019-12-01");
+    EXPECT_EQ(ParamValueCipher::Decipher(ParamValue(Set12, SwitchDateParam()), KeyText()).value_or("?"), "2019-12-01");
     EXPECT_EQ(Call(QStringLiteral("LCCP_CXQH_ZX"), SwitchRequest(Set12, Demo::SwitchDay)).code, 0);
     EXPECT_EQ(Plain(Set12, "LCCP_ZGXGFLHSQHRQ"), QString());
 }
@@ -127,7 +127,7 @@ TEST_F(ParamTest, shouldReencipherStoredValuesWhenAParameterIsListedOrUnlisted)
     ServerAdmin::SetEncryptionMode(Server(), QStringLiteral("GZ_JD"), 1);
 
     EXPECT_EQ(StoredLength(Set12, "GZ_JD"), 24);
-    EXPECT_EQ(ParamCipher::Decipher(ParamValue(Set12, QStringLiteral("GZ_JD"), Demo::ReviewerUser), "3").value_or("?"),
+    EXPECT_EQ(ParamValueCipher::Decipher(ParamValue(Set12, QStringLiteral("GZ_JD"), Demo::ReviewerUser), "3").value_or("?"),
               "4");
     ServerAdmin::SetEncryptionMode(Server(), QStringLiteral("GZ_JD"), 0);
     EXPECT_EQ(ParamValue(Set12, QStringLiteral("GZ_JD")), "4");
@@ -159,52 +159,6 @@ TEST_F(ParamTest, shouldRefuseAValueThatGbkCannotWrite)
 TEST_F(ParamTest, shouldRefuseToSetAParameterOfAnAccountSetThatDoesNotExist)
 {
     EXPECT_THROW(ServerAdmin::SetParam(Server(), 77, QStringLiteral("GZ_JD"), QStringLiteral("4"), 1), Refusal);
-}
-
-// The cipher itself.
-TEST(ParamCipherTest, shouldReproduceTheStandardsWorkedExample)
-{
-    const QByteArray key = QByteArray::fromHex("0123456789abcdeffedcba9876543210");
-
-    const std::optional<QByteArray> cipher = ParamCipher::Sm4Ecb(key, key, true);
-
-    ASSERT_TRUE(cipher.has_value());
-    EXPECT_EQ(cipher->toHex(), "681edf34d206965e86b3e94f536e4246");
-    EXPECT_EQ(ParamCipher::Sm4Ecb(*cipher, key, false).value_or(QByteArray()), key);
-}
-
-TEST(ParamCipherTest, shouldFillTheValueWithZeroBytesToWholeBlocks)
-{
-    const QByteArray key("1234567890abcdef");
-    for (const auto& [plain, blocks] : {std::pair{QStringLiteral("abc"), 1}, std::pair{QString(16, u'x'), 1},
-                                        std::pair{QString(17, u'x'), 2}, std::pair{QString(), 1}}) {
-        const QByteArray cipher =
-            QByteArray::fromBase64(ParamCipher::Encipher(plain, key).value_or(QString()).toLatin1());
-        ASSERT_EQ(cipher.size(), blocks * 16) << plain.toStdString();
-        QByteArray expected = plain.toLatin1();
-        expected.resize(blocks * 16, '\0');
-        EXPECT_EQ(ParamCipher::Sm4Ecb(cipher, key, false).value_or(QByteArray()), expected);
-    }
-}
-
-TEST(ParamCipherTest, shouldMakeTheKeyFromAtMostSixteenBytesOfTheKeyText)
-{
-    EXPECT_EQ(ParamCipher::KeyFromText("12345"), QByteArray("12345") + QByteArray(11, '\0'));
-    EXPECT_EQ(ParamCipher::KeyFromText("0123456789abcdefXYZW"), QByteArray("0123456789abcdef"));
-    EXPECT_EQ(ParamCipher::KeyFromText(QByteArray("ab\0cd", 5)), QByteArray("ab") + QByteArray(14, '\0'));
-}
-
-TEST(ParamCipherTest, shouldWriteChineseValuesAsGbk)
-{
-    const QByteArray key("1234567890abcdef");
-    const QString plain = QStringLiteral("托管账户");
-
-    const QString cipher = ParamCipher::Encipher(plain, key).value_or(QString());
-
-    const QByteArray bytes =
-        ParamCipher::Sm4Ecb(QByteArray::fromBase64(cipher.toLatin1()), key, false).value_or(QByteArray());
-    EXPECT_EQ(bytes.left(8).toHex(), "cdd0b9dcd5cbbba7");
-    EXPECT_EQ(ParamCipher::Decipher(cipher, key).value_or("?"), plain);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "DemoDatabase.h"
-#include "ParamCipher.h"
+#include "ParamValueCipher.h"
 
 #include <QFile>
 #include <QProcess>
@@ -145,7 +145,7 @@ TEST_F(ProcessTest, shouldSetAModeTwoParameterEnciphered)
               0)
         << output.toStdString();
 
-    EXPECT_EQ(ParamCipher::Decipher(ParamValue(13, Demo::ModeTwoParam()), KeyText()).value_or("?"), "ZJ-13-0009");
+    EXPECT_EQ(ParamValueCipher::Decipher(ParamValue(13, Demo::ModeTwoParam()), KeyText()).value_or("?"), "ZJ-13-0009");
     EXPECT_FALSE(output.contains(QStringLiteral("ZJ-13-0009")));
 }
 

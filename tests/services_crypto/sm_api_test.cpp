@@ -1,11 +1,9 @@
-// The SM4 cipher unit: the standard's worked example, the key-text rule, the buffer routines'
-// results and the whole-block length.
+// The SM4 deciphering unit: the standard's worked example, the key-text rule as deciphering
+// sees it, the buffer routine's results and the whole-block length.
 #include "CryptoTestSupport.h"
 #include "sm_api.h"
 
 #include <gtest/gtest.h>
-
-#include <cstring>
 
 namespace {
 
@@ -17,41 +15,9 @@ std::vector<unsigned char> Apply(std::int32_t (*routine)(const unsigned char*, s
     return output;
 }
 
-std::vector<unsigned char> Iterate(SM4EcbCipher::Direction direction, const char* startHex, int times)
-{
-    const std::vector<unsigned char> keyBytes = FromHex(StandardKeyHex);
-    SM4Key key{};
-    std::memcpy(key.data(), keyBytes.data(), key.size());
-    SM4EcbCipher cipher(key, direction);
-    EXPECT_TRUE(cipher.IsValid());
-    std::vector<unsigned char> block = FromHex(startHex);
-    for (int i = 0; i < times; ++i) {
-        if (!cipher.Process(block.data(), SM4BlockSize, block.data())) {
-            ADD_FAILURE() << "cipher failed at iteration " << i;
-            break;
-        }
-    }
-    return block;
-}
-
-TEST(SM4Standard, shouldEncipherTheWorkedExample)
-{
-    EXPECT_EQ(ToHex(Apply(SM4Encrypt, FromHex(StandardPlainHex), StandardKeyText())), StandardCipherHex);
-}
-
 TEST(SM4Standard, shouldDecipherTheWorkedExampleBack)
 {
     EXPECT_EQ(ToHex(Apply(SM4Decrypt, FromHex(StandardCipherHex), StandardKeyText())), StandardPlainHex);
-}
-
-TEST(SM4Standard, shouldEncipherTheBlockAMillionTimes)
-{
-    EXPECT_EQ(ToHex(Iterate(SM4EcbCipher::Direction::Encipher, StandardPlainHex, 1'000'000)), StandardMillionCipherHex);
-}
-
-TEST(SM4Standard, shouldDecipherTheMillionfoldBlockBack)
-{
-    EXPECT_EQ(ToHex(Iterate(SM4EcbCipher::Direction::Decipher, StandardMillionCipherHex, 1'000'000)), StandardPlainHex);
 }
 
 TEST(SM4Standard, shouldDecipherEveryBlockByItself)
@@ -62,31 +28,6 @@ TEST(SM4Standard, shouldDecipherEveryBlockByItself)
     EXPECT_EQ(ToHex(Apply(SM4Decrypt, twice, StandardKeyText())),
               QString::fromLatin1(StandardPlainHex) + QString::fromLatin1(StandardPlainHex));
 }
-
-struct KeyTextCase {
-    const char* name;
-    const char* keyText;
-    const char* keyHex;
-};
-
-class SM4KeyText : public ::testing::TestWithParam<KeyTextCase> {};
-
-TEST_P(SM4KeyText, shouldMakeTheCipherKey)
-{
-    const SM4Key key = SM4KeyFromText(GetParam().keyText);
-    EXPECT_EQ(ToHex({key.begin(), key.end()}), GetParam().keyHex);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rule, SM4KeyText,
-    ::testing::Values(
-        KeyTextCase{"fiveCharactersThenZeros", "12345", "31323334350000000000000000000000"},
-        KeyTextCase{"sixteenCharacters", "1234567890abcdef", "31323334353637383930616263646566"},
-        KeyTextCase{"twentyCharactersCutAfterSixteen", "1234567890abcdefGHIJ", "31323334353637383930616263646566"},
-        KeyTextCase{"stopsAtTheFirstZeroByte", "ab\0cd", "61620000000000000000000000000000"},
-        KeyTextCase{"emptyIsAllZero", "", "00000000000000000000000000000000"},
-        KeyTextCase{"missingIsAllZero", nullptr, "00000000000000000000000000000000"}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SM4KeyTextUse, shouldDecipherWithOnlyTheFirstSixteenCharacters)
 {
@@ -148,14 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                       ResultCase{"oneBlock", true, true, "key", 16, SM4Ok},
                       ResultCase{"fourBlocks", true, true, "key", 64, SM4Ok}),
     [](const auto& info) { return std::string(info.param.name); });
-
-TEST(SM4EcbCipherUse, shouldRefuseLengthsThatAreNotWholeBlocks)
-{
-    SM4EcbCipher cipher(SM4Key{}, SM4EcbCipher::Direction::Encipher);
-    std::vector<unsigned char> block(32, 0);
-    EXPECT_FALSE(cipher.Process(block.data(), 20, block.data()));
-    EXPECT_TRUE(cipher.Process(block.data(), 32, block.data()));
-}
 
 struct RoundUpCase {
     const char* name;

@@ -1,5 +1,4 @@
-// Parameter values: Base64 text of SM4 cipher text in, plain text out, and the counterpart
-// that enciphers them. Known answers were made with the openssl command-line tool
+// Parameter values: Base64 text of SM4 cipher text in, plain text out. Known answers were made with the openssl command-line tool
 // (openssl enc -sm4-ecb -nopad -K <key hex>) over zero-filled plain bytes.
 #include "CryptoTestSupport.h"
 #include "vqPwd.h"
@@ -13,8 +12,6 @@ const QByteArray Mode2Key = "1234567890abcdef";
 const QString AbcCipher = QStringLiteral("nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=");
 // "abc" and 29 zero bytes under the key text "42" (a user id).
 const QString AbcCipherForUser42 = QStringLiteral("y6oxwiiIPjHQmxFnMHdiz3VLI91YeU/KjbuuHRtKg8Y=");
-// "2019-12-01" and 6 zero bytes under Mode2Key.
-const QString DateCipher = QStringLiteral("AQGNmXTu/CAbPoZaal3P7Q==");
 // The GBK bytes of "切换" and 12 zero bytes under Mode2Key.
 const QString ChineseCipher = QStringLiteral("qw13ISVwFIBwG+yO2Yg1DQ==");
 // "abcdefghijklmnop", a whole block without any zero byte, under Mode2Key.
@@ -133,59 +130,6 @@ INSTANTIATE_TEST_SUITE_P(
                       UnchangedCase{"emptyKeyText", "nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=", QByteArray()},
                       UnchangedCase{"keyTextStartingWithZeroByte", "nCeiql8cetpyquuX/hfUyPCbU4BeZOGb0DKrq+SRBO4=",
                                     QByteArray("\0abc", 4)}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-TEST(EncryptText, shouldEncipherTheZeroFilledBlocks)
-{
-    EXPECT_EQ(EncryptText(QStringLiteral("2019-12-01"), Mode2Key), DateCipher);
-    EXPECT_EQ(EncryptText(QStringLiteral("切换"), Mode2Key), ChineseCipher);
-    EXPECT_EQ(EncryptText(QStringLiteral("abc"), "42"), Base64OfFirstBytes(AbcCipherForUser42, 16));
-}
-
-struct RoundTripCase {
-    const char* name;
-    QString plain;
-};
-
-class EncryptTextRoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
-
-TEST_P(EncryptTextRoundTrip, shouldDecipherBackToThePlainText)
-{
-    const std::optional<QString> cipher = EncryptText(GetParam().plain, Mode2Key);
-    ASSERT_TRUE(cipher.has_value());
-    EXPECT_EQ(Decrypt(*cipher, Mode2Key), QStringLiteral("True:") + GetParam().plain);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Values, EncryptTextRoundTrip,
-    ::testing::Values(RoundTripCase{"empty", QString()}, RoundTripCase{"date", QStringLiteral("2019-12-01")},
-                      RoundTripCase{"fifteenBytes", QStringLiteral("abcdefghijklmno")},
-                      RoundTripCase{"sixteenBytes", QStringLiteral("abcdefghijklmnop")},
-                      RoundTripCase{"seventeenBytes", QStringLiteral("abcdefghijklmnopq")},
-                      RoundTripCase{"chinese", QStringLiteral("资管新规切换日期")},
-                      RoundTripCase{"oneKibibyte", QString(1024, QChar(u'x'))}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct RefusedCase {
-    const char* name;
-    QString plain;
-    QByteArray keyText;
-};
-
-class EncryptTextRefused : public ::testing::TestWithParam<RefusedCase> {};
-
-TEST_P(EncryptTextRefused, shouldGiveNothing)
-{
-    EXPECT_FALSE(EncryptText(GetParam().plain, GetParam().keyText).has_value());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Refusals, EncryptTextRefused,
-    ::testing::Values(RefusedCase{"emptyKeyText", QStringLiteral("2019-12-01"), QByteArray()},
-                      RefusedCase{"keyTextStartingWithZeroByte", QStringLiteral("2019-12-01"), QByteArray("\0k", 2)},
-                      RefusedCase{"zeroCharacterInPlain", QStringLiteral("ab") + QChar(u'\0') + QStringLiteral("c"),
-                                  Mode2Key},
-                      RefusedCase{"characterOutsideGbk", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), Mode2Key}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

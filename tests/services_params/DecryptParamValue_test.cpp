@@ -109,16 +109,16 @@ TEST_P(UnusableKeySetting, shouldLeaveTheValueAndSayWhyOnce)
     const MessageBoxCall& box = boxes.Last();
     EXPECT_EQ(box.Caption, QStringLiteral("获取参数"));
     EXPECT_EQ(box.Flags, 0x30);
-    EXPECT_TRUE(box.Text.contains(QString::fromLatin1(c.reasonPart))) << box.Text.toStdString();
+    EXPECT_TRUE(box.Text.contains(QString::fromUtf8(c.reasonPart))) << box.Text.toStdString();
     EXPECT_FALSE(box.Text.contains(QString::fromLatin1(TestKeySetting))) << "the key is never shown";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, UnusableKeySetting,
-    ::testing::Values(UnusableKeyCase{"KeyFileOpenToOthers", Setting::KeyFileOpenToOthers, "open to others"},
-                      UnusableKeyCase{"NoKeyFile", Setting::NoKeyFile, "does not exist"},
-                      UnusableKeyCase{"EmptyKeyFile", Setting::EmptyKeyFile, "is empty"},
-                      UnusableKeyCase{"EmptyVariableNoFile", Setting::EmptyVariableNoFile, "does not exist"}),
+    ::testing::Values(UnusableKeyCase{"KeyFileOpenToOthers", Setting::KeyFileOpenToOthers, "chmod 600"},
+                      UnusableKeyCase{"NoKeyFile", Setting::NoKeyFile, "不存在"},
+                      UnusableKeyCase{"EmptyKeyFile", Setting::EmptyKeyFile, "为空"},
+                      UnusableKeyCase{"EmptyVariableNoFile", Setting::EmptyVariableNoFile, "不存在"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamsTest, shouldNotReportTheKeySettingForModeOne)

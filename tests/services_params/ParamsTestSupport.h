@@ -8,6 +8,7 @@
 #include "RecordsetBuilder.h"
 #include "vqPubUtils.h"
 #include "vqPubUtils_p.h"
+#include "ParamValueCipher.h"
 #include "vqPwd.h"
 
 #include <QFile>
@@ -122,7 +123,7 @@ protected:
     static QString SettingKeyCipher(const QString& plain) { return Enciphered(plain, TestKeySetting); }
     static QString Enciphered(const QString& plain, const QByteArray& key)
     {
-        const std::optional<QString> cipher = EncryptText(plain, key);
+        const std::optional<QString> cipher = ParamValueCipher::Encipher(plain, key);
         EXPECT_TRUE(cipher.has_value());
         return cipher.value_or(QString());
     }

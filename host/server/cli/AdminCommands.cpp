@@ -3,7 +3,7 @@
 #include "BusinessServer.h"
 #include "DemoDatabase.h"
 #include "OleDate.h"
-#include "ParamKeySetting.h"
+#include "ParamKeyCreation.h"
 #include "RecordTable.h"
 #include "ReplyCodes.h"
 #include "ServerAdmin.h"

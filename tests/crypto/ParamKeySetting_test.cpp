@@ -1,7 +1,6 @@
-// The mode-2 key setting: environment variable, named key file, default key file, and the
-// owner-only rule for key files.
-#include "CryptoTestSupport.h"
-#include "DecryptKeySetting.h"
+// The parameter key setting: environment variable, named key file, default key file, and
+// the rules a key file must keep (regular, the user's own, owner-only).
+#include "ParamKeySetting.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -39,6 +39,8 @@ private:
     QByteArray m_old;
 };
 
+const char* const SecretKey = "1234567890abcdef";
+
 // A fresh configuration home with no key setting in the environment.
 class KeySettingTest : public ::testing::Test {
 protected:
@@ -62,6 +64,14 @@ protected:
     ScopedEnvironment m_keyFile{"VQ_PARAM_KEY_FILE", nullptr};
 };
 
+void ExpectRefusal(const ParamKey& result, const char* fragment, const QString& path)
+{
+    EXPECT_TRUE(result.key.isEmpty());
+    EXPECT_TRUE(result.error.contains(QString::fromUtf8(fragment))) << result.error.toStdString();
+    EXPECT_TRUE(result.error.contains(path)) << result.error.toStdString();
+    EXPECT_FALSE(result.error.contains(SecretKey)) << "the key must never appear in a message";
+}
+
 struct KeyFileCase {
     const char* name;
     QByteArray content;
@@ -76,13 +86,11 @@ TEST_P(KeyFileRule, shouldReadOnlyOwnerOnlyFiles)
 {
     const KeyFileCase& c = GetParam();
     const QString path = WriteKeyFile("param.key", c.content, c.mode);
-    const KeySettingResult result = ReadKeyFile(path);
-    EXPECT_EQ(result.key, c.expectedKey);
+    const ParamKey result = ReadParamKeyFile(path);
     if (c.expectedMessage) {
-        EXPECT_TRUE(result.error.contains(QString::fromUtf8(c.expectedMessage))) << result.error.toStdString();
-        EXPECT_TRUE(result.error.contains(path)) << result.error.toStdString();
-        EXPECT_FALSE(result.error.contains("1234567890abcdef")) << "the key must never appear in a message";
+        ExpectRefusal(result, c.expectedMessage, path);
     } else {
+        EXPECT_EQ(result.key, c.expectedKey);
         EXPECT_TRUE(result.error.isEmpty()) << result.error.toStdString();
     }
 }
@@ -90,39 +98,49 @@ TEST_P(KeyFileRule, shouldReadOnlyOwnerOnlyFiles)
 INSTANTIATE_TEST_SUITE_P(
     Files, KeyFileRule,
     ::testing::Values(
-        KeyFileCase{"ownerReadWrite", "1234567890abcdef", 0600, "1234567890abcdef", nullptr},
-        KeyFileCase{"ownerReadOnly", "1234567890abcdef", 0400, "1234567890abcdef", nullptr},
-        KeyFileCase{"trailingLineBreakStripped", "1234567890abcdef\n", 0600, "1234567890abcdef", nullptr},
-        KeyFileCase{"trailingWindowsLineBreakStripped", "1234567890abcdef\r\n", 0600, "1234567890abcdef", nullptr},
-        KeyFileCase{"readableByAll", "1234567890abcdef", 0644, "", "chmod 600"},
-        KeyFileCase{"readableByGroup", "1234567890abcdef", 0640, "", "chmod 600"},
-        KeyFileCase{"writableByOthers", "1234567890abcdef", 0602, "", "chmod 600"},
-        KeyFileCase{"emptyCountsAsMissing", "", 0600, "", "empty"},
-        KeyFileCase{"onlyALineBreakCountsAsMissing", "\n", 0600, "", "empty"},
-        KeyFileCase{"tooLargeForAKey", QByteArray(10000, 'k'), 0600, "", "too large"}),
+        KeyFileCase{"ownerReadWrite", SecretKey, 0600, SecretKey, nullptr},
+        KeyFileCase{"ownerReadOnly", SecretKey, 0400, SecretKey, nullptr},
+        KeyFileCase{"trailingLineBreakStripped", "1234567890abcdef\n", 0600, SecretKey, nullptr},
+        KeyFileCase{"trailingWindowsLineBreakStripped", "1234567890abcdef\r\n", 0600, SecretKey, nullptr},
+        KeyFileCase{"readableByAll", SecretKey, 0644, "", "chmod 600"},
+        KeyFileCase{"readableByGroup", SecretKey, 0640, "", "权限为 640"},
+        KeyFileCase{"writableByGroup", SecretKey, 0620, "", "只允许文件所有者读写"},
+        KeyFileCase{"writableByOthers", SecretKey, 0602, "", "chmod 600"},
+        KeyFileCase{"emptyCountsAsMissing", "", 0600, "", "为空"},
+        KeyFileCase{"onlyALineBreakCountsAsMissing", "\n", 0600, "", "为空"},
+        KeyFileCase{"tooLargeForAKey", QByteArray(10000, 'k'), 0600, "", "过大"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(KeySettingTest, shouldRefuseAKeyFileOfAnotherUser)
+{
+    // Given an owner-only key file that belongs to somebody else: as root, one handed to
+    // nobody; otherwise a file of root's.
+    QString path = QStringLiteral("/etc/passwd");
+    if (::geteuid() == 0) {
+        path = WriteKeyFile("param.key", SecretKey, 0600);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+    ExpectRefusal(ReadParamKeyFile(path), "不属于运行本程序的用户", path);
+}
 
 TEST_F(KeySettingTest, shouldReportAMissingKeyFile)
 {
-    const KeySettingResult result = ReadKeyFile(m_home.filePath("absent.key"));
-    EXPECT_TRUE(result.key.isEmpty());
-    EXPECT_TRUE(result.error.contains("does not exist")) << result.error.toStdString();
+    const QString path = m_home.filePath("absent.key");
+    ExpectRefusal(ReadParamKeyFile(path), "不存在", path);
 }
 
 TEST_F(KeySettingTest, shouldRefuseADirectory)
 {
     QDir(m_home.path()).mkdir("keydir");
     ::chmod(QFile::encodeName(m_home.filePath("keydir")).constData(), 0700);
-    const KeySettingResult result = ReadKeyFile(m_home.filePath("keydir"));
-    EXPECT_TRUE(result.key.isEmpty());
-    EXPECT_TRUE(result.error.contains("not a regular file")) << result.error.toStdString();
+    ExpectRefusal(ReadParamKeyFile(m_home.filePath("keydir")), "不是普通文件", m_home.filePath("keydir"));
 }
 
 TEST_F(KeySettingTest, shouldReadTheDefaultFileUnderTheConfigurationHome)
 {
     WriteKeyFile("vqQuorvantelix/param.key", "default-file-key\n", 0600);
-    EXPECT_EQ(DefaultKeyFilePath(), DefaultPathInHome());
-    const KeySettingResult result = ReadMode2Key();
+    EXPECT_EQ(ParamKeyFilePath(), DefaultPathInHome());
+    const ParamKey result = ReadParamKey();
     EXPECT_EQ(result.key, "default-file-key");
     EXPECT_TRUE(result.error.isEmpty());
 }
@@ -130,14 +148,14 @@ TEST_F(KeySettingTest, shouldReadTheDefaultFileUnderTheConfigurationHome)
 TEST_F(KeySettingTest, shouldFallBackToTheHomeConfigurationWhenTheConfigurationHomeIsUnset)
 {
     ScopedEnvironment noConfigHome("XDG_CONFIG_HOME", nullptr);
-    EXPECT_EQ(DefaultKeyFilePath(), QDir::homePath() + "/.config/vqQuorvantelix/param.key");
+    EXPECT_EQ(ParamKeyFilePath(), QDir::homePath() + "/.config/vqQuorvantelix/param.key");
 }
 
 TEST_F(KeySettingTest, shouldIgnoreARelativeConfigurationHome)
 {
     const QByteArray relative = "relative/config";
     ScopedEnvironment relativeConfigHome("XDG_CONFIG_HOME", &relative);
-    EXPECT_EQ(DefaultKeyFilePath(), QDir::homePath() + "/.config/vqQuorvantelix/param.key");
+    EXPECT_EQ(ParamKeyFilePath(), QDir::homePath() + "/.config/vqQuorvantelix/param.key");
 }
 
 TEST_F(KeySettingTest, shouldPreferTheEnvironmentVariableToAnyFile)
@@ -147,15 +165,40 @@ TEST_F(KeySettingTest, shouldPreferTheEnvironmentVariableToAnyFile)
     ScopedEnvironment keyFile("VQ_PARAM_KEY_FILE", &named);
     const QByteArray key = "environment-key!";
     ScopedEnvironment keyVariable("VQ_PARAM_KEY", &key);
-    EXPECT_EQ(ReadMode2Key().key, "environment-key!");
+    EXPECT_EQ(ReadParamKey().key, "environment-key!");
 }
+
+struct VariableCase {
+    const char* name;
+    QByteArray value;
+    QByteArray expectedKey;
+};
+
+class KeyVariableRule : public KeySettingTest, public ::testing::WithParamInterface<VariableCase> {};
+
+TEST_P(KeyVariableRule, shouldTrimTheVariableAsTheKeyFile)
+{
+    WriteKeyFile("vqQuorvantelix/param.key", "default-file-key", 0600);
+    ScopedEnvironment keyVariable("VQ_PARAM_KEY", &GetParam().value);
+    EXPECT_EQ(ReadParamKey().key, GetParam().expectedKey);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Variable, KeyVariableRule,
+    ::testing::Values(VariableCase{"asItIs", "environment-key!", "environment-key!"},
+                      VariableCase{"trailingLineBreak", "environment-key!\n", "environment-key!"},
+                      VariableCase{"trailingWindowsLineBreaks", "environment-key!\r\n\r\n", "environment-key!"},
+                      VariableCase{"emptyCountsAsUnset", "", "default-file-key"},
+                      VariableCase{"onlyALineBreakCountsAsUnset", "\n", "default-file-key"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeySettingTest, shouldPreferTheNamedFileToTheDefaultFile)
 {
     WriteKeyFile("vqQuorvantelix/param.key", "default-file-key", 0600);
     const QByteArray named = QFile::encodeName(WriteKeyFile("named.key", "named-file-key", 0600));
     ScopedEnvironment keyFile("VQ_PARAM_KEY_FILE", &named);
-    EXPECT_EQ(ReadMode2Key().key, "named-file-key");
+    EXPECT_EQ(ParamKeyFilePath(), QFile::decodeName(named));
+    EXPECT_EQ(ReadParamKey().key, "named-file-key");
 }
 
 TEST_F(KeySettingTest, shouldNotFallBackWhenTheNamedFileIsRefused)
@@ -163,24 +206,12 @@ TEST_F(KeySettingTest, shouldNotFallBackWhenTheNamedFileIsRefused)
     WriteKeyFile("vqQuorvantelix/param.key", "default-file-key", 0600);
     const QByteArray named = QFile::encodeName(WriteKeyFile("named.key", "named-file-key", 0644));
     ScopedEnvironment keyFile("VQ_PARAM_KEY_FILE", &named);
-    const KeySettingResult result = ReadMode2Key();
-    EXPECT_TRUE(result.key.isEmpty());
-    EXPECT_TRUE(result.error.contains("chmod 600")) << result.error.toStdString();
-}
-
-TEST_F(KeySettingTest, shouldTreatAnEmptyEnvironmentVariableAsUnset)
-{
-    WriteKeyFile("vqQuorvantelix/param.key", "default-file-key", 0600);
-    const QByteArray empty;
-    ScopedEnvironment keyVariable("VQ_PARAM_KEY", &empty);
-    EXPECT_EQ(ReadMode2Key().key, "default-file-key");
+    ExpectRefusal(ReadParamKey(), "chmod 600", QFile::decodeName(named));
 }
 
 TEST_F(KeySettingTest, shouldReportNoKeyWhenNothingIsSet)
 {
-    const KeySettingResult result = ReadMode2Key();
-    EXPECT_TRUE(result.key.isEmpty());
-    EXPECT_TRUE(result.error.contains(DefaultPathInHome())) << result.error.toStdString();
+    ExpectRefusal(ReadParamKey(), "不存在", DefaultPathInHome());
 }
 
 } // namespace

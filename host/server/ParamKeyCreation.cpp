@@ -1,0 +1,130 @@
+#include "ParamKeyCreation.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <openssl/rand.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vqserver {
+
+namespace {
+
+constexpr int GeneratedKeyLength = 16;
+
+QString SystemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ParamKey Failure(const QString& error)
+{
+    return {QByteArray(), error};
+}
+
+struct ScopedFd {
+    int fd;
+    ~ScopedFd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool WriteAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return false;
+        done += wrote;
+    }
+    return true;
+}
+
+// Makes the missing folders of `folder`, each one only its owner may enter, whatever the
+// umask; folders that exist already are left as they are. An empty text when it worked,
+// else the reason.
+QString MakeOwnerOnlyFolders(const QString& folder)
+{
+    QStringList missing;
+    for (QString at = QDir::cleanPath(folder); !QFileInfo::exists(at); at = QFileInfo(at).absolutePath()) {
+        missing.prepend(at);
+        if (at == QFileInfo(at).absolutePath())
+            break;
+    }
+    for (const QString& path : missing) {
+        const QByteArray native = QFile::encodeName(path);
+        if (::mkdir(native.constData(), 0700) != 0) {
+            // Made meanwhile by someone else: theirs to keep as it is.
+            if (errno == EEXIST)
+                continue;
+            return QStringLiteral("无法创建参数密钥文件夹 %1：%2").arg(path, SystemError(errno));
+        }
+        // The umask may have taken bits away from the mode asked for.
+        if (::chmod(native.constData(), 0700) != 0)
+            return QStringLiteral("无法设置参数密钥文件夹 %1 的权限：%2").arg(path, SystemError(errno));
+    }
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("参数密钥文件夹 %1 不是文件夹").arg(folder);
+    return QString();
+}
+
+} // namespace
+
+QByteArray GenerateParamKey()
+{
+    static constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr int AlphabetSize = sizeof Alphabet - 1;
+    // Bytes at or above the largest multiple of the alphabet's size are dropped, so every
+    // character is equally likely.
+    constexpr int Limit = 256 - 256 % AlphabetSize;
+    QByteArray key;
+    while (key.size() < GeneratedKeyLength) {
+        unsigned char random[32];
+        if (RAND_bytes(random, sizeof random) != 1)
+            throw std::runtime_error("the random generator failed");
+        for (const unsigned char byte : random)
+            if (byte < Limit && key.size() < GeneratedKeyLength)
+                key.append(Alphabet[byte % AlphabetSize]);
+    }
+    return key;
+}
+
+EnsuredParamKey EnsureParamKey()
+{
+    if (!ParamKeyText(qgetenv("VQ_PARAM_KEY")).isEmpty())
+        return {ReadParamKey(), QString()};
+    const QString path = ParamKeyFilePath();
+    if (QFileInfo::exists(path))
+        return {ReadParamKeyFile(path), QString()};
+    const QString folderError = MakeOwnerOnlyFolders(QFileInfo(path).absolutePath());
+    if (!folderError.isEmpty())
+        return {Failure(folderError), QString()};
+    const QByteArray key = GenerateParamKey();
+    // O_EXCL: an existing file, made meanwhile by someone else, is never overwritten.
+    ScopedFd file{::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
+    if (file.fd < 0)
+        return {Failure(QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, SystemError(errno))), QString()};
+    // As with the folders, the umask must not leave the owner unable to read the key back.
+    if (::fchmod(file.fd, 0600) != 0 || !WriteAll(file.fd, key + '\n') || ::fsync(file.fd) != 0) {
+        const QString error = SystemError(errno);
+        ::unlink(QFile::encodeName(path).constData());
+        return {Failure(QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, error)), QString()};
+    }
+    return {{key, QString()}, path};
+}
+
+} // namespace vqserver
