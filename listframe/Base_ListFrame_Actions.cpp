@@ -122,8 +122,13 @@ void TBaseListFrame::acRefreshExecute(QObject* Sender)
 
 void TBaseListFrame::acCloseExecute(QObject* Sender)
 {
-    QWidget* form = window();
-    if (form && form != this)
+    // The form that holds the frame, even when it sits inside another form or a host's
+    // window: that form is what the user closes, and it decides through its close query.
+    TForm* form = nullptr;
+    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget())
+        if (auto* found = qobject_cast<TForm*>(w))
+            form = found;
+    if (form)
         form->close();
 }
 

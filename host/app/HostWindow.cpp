@@ -53,8 +53,15 @@ void HostWindow::ReloadModule()
 
 bool HostWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    // The form's own close (its list's close action) closes the host's window with it.
-    if (watched == FForm && event->type() == QEvent::Close && event->isAccepted())
-        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    // The form's own close (its list's close action) closes the host's window with it. The
+    // filter sees the close before the form's close query answers it: whether the form
+    // agreed shows afterwards, when it has been hidden.
+    if (watched == FForm && event->type() == QEvent::Close)
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (FForm && FForm->isHidden())
+                    close();
+            },
+            Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
 }

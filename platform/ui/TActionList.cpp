@@ -146,9 +146,14 @@ bool TActionList::IsShortCut(int shortCut)
 {
     if (shortCut == 0)
         return false;
-    for (TAction* action : std::as_const(FActions))
-        if (action->ShortCut() == shortCut)
-            return action->Execute();
+    for (TAction* action : std::as_const(FActions)) {
+        if (action->ShortCut() == shortCut) {
+            // A disabled action still owns its key: passing it on would let a list further
+            // back (a frame hidden behind the front one) act on a key meant for this one.
+            action->Execute();
+            return true;
+        }
+    }
     return false;
 }
 

@@ -40,8 +40,9 @@ public:
     TAction* FindByName(const QString& name) const;
 
     // Offers a shortcut: the first action of the list with that shortcut is executed (its
-    // update handler first). Answers whether it was executed; a disabled match answers
-    // false, and the actions after it are not looked at.
+    // update handler first) when it is enabled. Answers whether the list has such an action:
+    // a disabled match takes the key and does nothing, and the actions after it are not
+    // looked at.
     bool IsShortCut(int shortCut);
 
     // Runs the update handler of every action, each under the default error report.

@@ -37,8 +37,9 @@ public:
     // Moves the list at position from to position to.
     void MoveActionList(int from, int to);
 
-    // Offers a shortcut to the action lists from position 0 on; the first list that
-    // executes a matching action ends the search. Answers whether one was executed.
+    // Offers a shortcut to the action lists from position 0 on; the first list that has an
+    // action with that shortcut handles it, enabled or not, and ends the search. Answers
+    // whether a list handled it.
     bool IsShortCut(int shortCut);
 
     // Called with the form as sender each time it is shown, under the default error report.

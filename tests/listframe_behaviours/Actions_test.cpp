@@ -260,6 +260,63 @@ TEST_F(ListFrameFixture, shouldDoNothingOnCloseWithoutAForm)
     EXPECT_TRUE(alone.isVisible());
 }
 
+// Where the frame sits: the form that holds it inside a host's window, inside another form,
+// or no form at all.
+class CloseAction : public ListFrameFixture {
+protected:
+    // Records each close query of `form`, answering `allow`.
+    void AskOn(TForm* form, const QString& name)
+    {
+        form->SetOnCloseQuery(TForm::TCloseQueryEvent([this, name](QObject*, bool& canClose) {
+            Asked << name;
+            canClose = Allow;
+        }));
+    }
+    QStringList Asked;
+    bool Allow = false;
+};
+
+TEST_F(CloseAction, shouldCloseTheFormInsideTheHostsWindowNotTheWindow)
+{
+    QWidget host;
+    auto* form = new TForm(&host);
+    auto* frame = new TBaseListFrame(form);
+    AskOn(form, "form");
+    host.show();
+
+    frame->acClose->Execute();
+    EXPECT_EQ(Asked.join(','), "form");
+    EXPECT_TRUE(form->isVisible()) << "the form refused";
+    Allow = true;
+    frame->acClose->Execute();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(host.isVisible()) << "the host's window is the host's to close";
+}
+
+TEST_F(CloseAction, shouldCloseTheOutermostForm)
+{
+    TForm outer;
+    auto* inner = new TForm(&outer);
+    auto* frame = new TBaseListFrame(inner);
+    AskOn(&outer, "outer");
+    AskOn(inner, "inner");
+    Allow = true;
+    outer.show();
+
+    frame->acClose->Execute();
+    EXPECT_EQ(Asked.join(','), "outer");
+    EXPECT_FALSE(outer.isVisible());
+}
+
+TEST_F(CloseAction, shouldDoNothingInAWindowThatIsNoForm)
+{
+    QWidget window;
+    auto* frame = new TBaseListFrame(&window);
+    window.show();
+    frame->acClose->Execute();
+    EXPECT_TRUE(window.isVisible());
+}
+
 // ---- The view handler ----
 
 TEST_F(ListFrameFixture, shouldShowTheViewActionOnceAViewHandlerIsAssigned)
@@ -482,6 +539,33 @@ TEST_F(ListFrameFixture, shouldGiveTheSharedShortcutsToTheFrameBroughtToTheFront
     EXPECT_EQ(Form->ActionList(0), Frame->ActionList1);
     pressInsert();
     EXPECT_EQ(inserts.join(','), "second,first,first");
+}
+
+TEST_F(ListFrameFixture, shouldNotLetAKeyOfTheEmptyFrontFrameReachTheFrameBehindIt)
+{
+    // Given a loaded frame behind an empty one brought to the front.
+    Load(2);
+    auto* front = new TBaseListFrame(Form.get());
+    Form->layout()->addWidget(front);
+    QStringList deleted;
+    const auto recordDeletes = [&](TBaseListFrame* frame, const QString& name) {
+        frame->SetOnDelNode(TEditNodeEvent([&deleted, name](const Variant& id) {
+            deleted << name + ":" + id.ToString();
+            return false;
+        }));
+    };
+    recordDeletes(Frame, "behind");
+    recordDeletes(front, "front");
+    front->SetZOrder(true);
+    front->acDel->Update();
+    Frame->acDel->Update();
+    ASSERT_FALSE(front->acDel->Enabled());
+    ASSERT_TRUE(Frame->acDel->Enabled());
+
+    QTest::keyClick(Form.get(), Qt::Key_Delete);
+    ProcessEvents();
+
+    EXPECT_EQ(deleted.join(','), "");
 }
 
 // ---- Faults ----

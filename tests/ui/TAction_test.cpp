@@ -144,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ActionListShortCutTest,
         ShortCutCase{"Insert", VK_INSERT, true, true, "acAdd.execute"},
         ShortCutCase{"CtrlF", 16454, true, true, "acFind.execute"},
         ShortCutCase{"FirstOfTwoMatches", VK_DELETE, true, true, "acDel.execute"},
-        ShortCutCase{"DisabledMatchEndsTheList", VK_DELETE, false, false, ""},
+        ShortCutCase{"DisabledMatchTakesTheKey", VK_DELETE, false, true, ""},
         ShortCutCase{"PlainFIsNotCtrlF", 'F', true, false, ""},
         ShortCutCase{"NoneNeverMatches", scNone, true, false, ""}),
     [](const auto& info) { return std::string(info.param.Name); });

@@ -90,11 +90,14 @@ TEST_F(TFormTest, shouldLetTheFrameMovedToTheFrontAnswerTheSharedKeys)
     EXPECT_EQ(Order(), "first,second,form");
 }
 
-TEST_F(TFormTest, shouldGoOnToTheNextListWhenTheMatchIsDisabled)
+TEST_F(TFormTest, shouldLetADisabledMatchSwallowTheKey)
 {
     First->Add->SetEnabled(false);
     QTest::keyClick(First->Grid, Qt::Key_Insert);
-    EXPECT_EQ(Trace(), "second.acAdd");
+    EXPECT_EQ(Trace(), "");
+    First->Add->SetEnabled(true);
+    QTest::keyClick(First->Grid, Qt::Key_Insert);
+    EXPECT_EQ(Trace(), "first.acAdd");
 }
 
 TEST_F(TFormTest, shouldOfferAKeyOnlyOnceWhileQtHandsItToTheParents)
