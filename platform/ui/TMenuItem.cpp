@@ -202,6 +202,11 @@ TImageList* TMenuItem::Images() const
 void TMenuItem::ApplyText()
 {
     setSeparator(IsLine());
+    // A separator with text is drawn as a section heading: a line carries no text.
+    if (IsLine()) {
+        setText(QString());
+        return;
+    }
     const QString keys = ShortCutToText(FShortCut);
     setText(keys.isEmpty() ? FCaption : FCaption + QLatin1Char('\t') + keys);
 }

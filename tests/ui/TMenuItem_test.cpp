@@ -67,6 +67,21 @@ TEST_F(PopupMenuTest, shouldShowTheLinkedActionsCaptionPictureAndShortcut)
     EXPECT_TRUE(Sep->IsLine());
 }
 
+// Qt draws a separator that has a text as a section heading; a line must draw as a plain line,
+// and becomes an item again when its caption changes.
+TEST_F(PopupMenuTest, shouldDrawALineAsAPlainSeparatorWithoutText)
+{
+    EXPECT_TRUE(Sep->isSeparator());
+    EXPECT_EQ(Sep->text(), "");
+    EXPECT_EQ(Sep->Caption(), "-");
+    Sep->SetCaption("排序");
+    EXPECT_FALSE(Sep->isSeparator());
+    EXPECT_EQ(Sep->text(), "排序");
+    Sep->SetCaption("-");
+    EXPECT_TRUE(Sep->isSeparator());
+    EXPECT_EQ(Sep->text(), "");
+}
+
 TEST_F(PopupMenuTest, shouldFollowTheActionsVisibleAndEnabledState)
 {
     Refresh->SetVisible(false);
