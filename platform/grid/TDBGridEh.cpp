@@ -374,6 +374,9 @@ bool TDBGridEh::CheckConsistency(QString* reason) const
     const int frozen = std::min(d->FrozenCols, count);
     if (d->LeftColumn < frozen || d->LeftColumn > count)
         return fail(QStringLiteral("LeftCol %1 lies among the frozen columns or past the end").arg(d->LeftColumn));
+    const TGridLayout layout = Layout();
+    if (layout.HorizontalScroll() > layout.MaxHorizontalScroll())
+        return fail(QStringLiteral("scrolled past the last position from which the columns fill the grid"));
     const TDataSet* dataSet = DataSet();
     const int records = dataSet && dataSet->Active() ? dataSet->RecordCount() : 0;
     if (d->TopRow < 1 || (records > 0 && d->TopRow > records))
@@ -484,7 +487,14 @@ void TDBGridEh::ClampPositions(bool keepCurrentVisible)
 {
     const int frozen = std::min(d->FrozenCols, d->Columns.Count());
     d->LeftColumn = std::clamp(d->LeftColumn, frozen, std::max(frozen, d->Columns.Count()));
-    const TGridLayout layout = Layout();
+    TGridLayout layout = Layout();
+    // Scrolled further than needed (the grid grew, columns narrowed or were hidden): columns
+    // would stay off the screen beside blank space, with no scroll bar to bring them back.
+    if (layout.HorizontalScroll() > layout.MaxHorizontalScroll()) {
+        const int first = layout.ColumnAtHorizontalScroll(layout.MaxHorizontalScroll());
+        d->LeftColumn = first < 0 ? frozen : first;
+        layout = Layout();
+    }
     const int records = layout.Input().RecordCount;
     const int fullRows = std::max(1, layout.FullRowCount());
     int top = d->TopRow;

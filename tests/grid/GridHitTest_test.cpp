@@ -1,6 +1,7 @@
 // Hit-testing in the grid's own counting, the mapping of rows to records, frozen columns.
 #include "GridTestSupport.h"
 
+#include <QCoreApplication>
 #include <QScrollBar>
 
 namespace {
@@ -156,3 +157,44 @@ TEST_F(GridFixture, shouldStartAtTheTopWhenTheDataSetCloses)
 }
 
 }  // namespace
+
+// Narrowing the grid scrolls columns off; widening it until all fit again must bring them
+// back, not leave them off the screen beside blank space with no scroll bar.
+TEST_F(GridFixture, shouldBringScrolledColumnsBackWhenTheGridWidensUntilTheyFit)
+{
+    for (int i = 0; i < 4; ++i)
+        Grid.Columns()->Add()->SetFieldName("vc_name");   // eight columns of 60
+    Load(5, QSize(250, 200));
+    Grid.horizontalScrollBar()->setValue(Grid.horizontalScrollBar()->maximum());
+    ASSERT_GT(Grid.LeftCol(), Grid.IndicatorOffset());
+
+    Grid.resize(800, 200);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(Grid.LeftCol(), Grid.IndicatorOffset());
+    EXPECT_EQ(Grid.CellRect({1, 1}).left(), ColumnLeft(0));
+    EXPECT_FALSE(Grid.horizontalScrollBar()->isVisible());
+    QString reason;
+    EXPECT_TRUE(Grid.CheckConsistency(&reason)) << reason.toStdString();
+}
+
+// Widened part of the way, the grid scrolls back only as far as needed to fill it.
+TEST_F(GridFixture, shouldScrollBackOnlyAsFarAsTheWidenedGridNeeds)
+{
+    for (int i = 0; i < 4; ++i)
+        Grid.Columns()->Add()->SetFieldName("vc_name");
+    Load(5, QSize(250, 200));
+    Grid.horizontalScrollBar()->setValue(Grid.horizontalScrollBar()->maximum());
+
+    Grid.resize(400, 200);
+    QCoreApplication::processEvents();
+
+    const TGridLayout layout = Grid.Layout();
+    EXPECT_EQ(layout.HorizontalScroll(), layout.MaxHorizontalScroll());
+    EXPECT_GT(layout.MaxHorizontalScroll(), 0);
+    EXPECT_EQ(Grid.horizontalScrollBar()->value(), layout.MaxHorizontalScroll());
+    // The last column ends inside the grid.
+    const QRect last = Grid.CellRect({Grid.IndicatorOffset() + 7, 1});
+    ASSERT_FALSE(last.isEmpty());
+    EXPECT_LE(last.right(), Grid.viewport()->width());
+}
