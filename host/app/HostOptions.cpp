@@ -2,7 +2,7 @@
 
 #include <QCommandLineParser>
 
-std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error)
+std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error, bool* helpAsked)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reference host of the classification switch module"));
@@ -18,7 +18,10 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
         return std::nullopt;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        error = parser.helpText();
+        // Read before the application object exists, Qt cannot name the program itself.
+        error = parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("vqhost"));
+        if (helpAsked)
+            *helpAsked = true;
         return std::nullopt;
     }
     HostOptions options;

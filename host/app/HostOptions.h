@@ -13,5 +13,6 @@ struct HostOptions {
     std::optional<int> accountSet;   // chosen through the host message after start-up
 };
 
-// Parses the arguments; on a usage error answers nothing and fills error.
-std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error);
+// Parses the arguments; on a usage error answers nothing and fills error. --help answers
+// nothing, sets *helpAsked and puts the help text into error.
+std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QString& error, bool* helpAsked = nullptr);

@@ -6,6 +6,8 @@
 
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
+#include "QtStartup.h"
+#include "QtTranslation.h"
 #include "ServerConnection.h"
 #include "TApplication.h"
 #include "Vqiniutils.h"
@@ -35,18 +37,38 @@ QString DataDirectory()
     return dir;
 }
 
+QStringList ArgumentsOf(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // The command line is read before Qt starts, so that --help and usage errors need no
+    // display.
+    QString error;
+    bool helpAsked = false;
+    const std::optional<HostOptions> options = ParseHostOptions(ArgumentsOf(argc, argv), error, &helpAsked);
+    if (helpAsked) {
+        QTextStream(stdout) << error;
+        return 0;
+    }
+    if (!options)
+        return Fail(error);
+
+    PrepareQtStart();
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vqhost"));
     QApplication::setOrganizationName(QStringLiteral("vqQuorvantelix"));
-
-    QString error;
-    const std::optional<HostOptions> options = ParseHostOptions(QApplication::arguments(), error);
-    if (!options)
-        return Fail(error);
+    QString translations;
+    if (!InstallQtChineseTranslation(&translations))
+        QTextStream(stderr) << "vqhost: Qt's Chinese translation is not in " << translations
+                            << "; Qt's own texts stay English" << Qt::endl;
 
     TApplication application;
     application.SetTitle(QStringLiteral("vqhost"));
@@ -57,8 +79,11 @@ int main(int argc, char** argv)
     std::unique_ptr<EmbeddedServerConnection> connection;
     try {
         const vqserver::Demo::SeedResult seed = vqserver::Demo::CreateDemoDatabase(databasePath);
+        // vqserver administers the same file: its path is told at every start.
         if (seed.seeded)
             QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
+        else
+            QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
         if (!seed.createdKeyFile.isEmpty())
             QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
         connection = std::make_unique<EmbeddedServerConnection>(databasePath, options->userId);

@@ -36,3 +36,24 @@ execute_process(
 if(rc3 EQUAL 0 OR NOT err3 MATCHES "vqhost:")
   message(FATAL_ERROR "an unknown user was not refused (${rc3}):\n${err3}")
 endif()
+# Every start names the database (vqserver administers the same file).
+if(NOT out2 MATCHES "database ${WORK}/demo.sqlite")
+  message(FATAL_ERROR "the second start did not name its database:\n${out2}")
+endif()
+# A plain start prints only the host's own lines: no notices of Qt about the session.
+foreach(stream err err2)
+  if(${stream} MATCHES "XDG_RUNTIME_DIR|propagateSizeHints")
+    message(FATAL_ERROR "Qt's session notices reached the output:\n${${stream}}")
+  endif()
+endforeach()
+# --help needs no display, prints to standard output and succeeds.
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -E env --unset=QT_QPA_PLATFORM --unset=DISPLAY ${HOST} --help
+  RESULT_VARIABLE rc4 OUTPUT_VARIABLE out4 ERROR_VARIABLE err4 TIMEOUT 30)
+if(NOT rc4 EQUAL 0 OR NOT out4 MATCHES "Usage: vqhost" OR NOT out4 MATCHES "--account-set")
+  message(FATAL_ERROR "vqhost --help failed (${rc4}):\n${out4}\n${err4}")
+endif()
+# The host loads Qt's Chinese translation at start (the module's language).
+if(err MATCHES "translation is not in")
+  message(FATAL_ERROR "vqhost did not find Qt's Chinese translation:\n${err}")
+endif()
