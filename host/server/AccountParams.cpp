@@ -4,6 +4,9 @@
 #include "ParamKeySetting.h"
 #include "ReplyCodes.h"
 #include "Statement.h"
+#include "StoredText.h"
+
+#include <limits>
 
 namespace vqserver {
 
@@ -26,18 +29,35 @@ QByteArray ModeTwoKey()
 
 int AccountParams::EncryptionMode(const QString& code)
 {
-    return static_cast<int>(FDb.Prepare("SELECT l_jmfs FROM param_encryption WHERE vc_csdm = ?1 COLLATE NOCASE")
-                                .Bind(1, code)
-                                .ScalarInt64()
-                                .value_or(0));
+    Statement& query = FDb.Prepare("SELECT l_jmfs FROM param_encryption WHERE vc_csdm = ?1 COLLATE NOCASE");
+    query.Bind(1, code);
+    if (!query.Step())
+        return 0;
+    const int mode = CheckedMode(query, code);
+    query.Reset();
+    return mode;
+}
+
+// The mode in the first column of `query`.
+int AccountParams::CheckedMode(const Statement& query, const QString& code)
+{
+    const std::optional<int64_t> mode = query.ExactInt64(0);
+    if (!mode || *mode < std::numeric_limits<int>::min() || *mode > std::numeric_limits<int>::max())
+        StoredText::RefuseDamaged("param_encryption", QStringLiteral("vc_csdm=%1").arg(code), "l_jmfs",
+                                  QStringLiteral("不是整数"));
+    return static_cast<int>(*mode);
 }
 
 QList<EncryptedParam> AccountParams::EncryptionTable()
 {
     QList<EncryptedParam> table;
-    Statement& query = FDb.Prepare("SELECT vc_csdm, l_jmfs FROM param_encryption ORDER BY vc_csdm");
-    while (query.Step())
-        table.append({query.Text(0), query.Int(1)});
+    Statement& query = FDb.Prepare("SELECT l_jmfs, vc_csdm FROM param_encryption ORDER BY vc_csdm");
+    while (query.Step()) {
+        const QString code = query.Text(1);
+        StoredText::RequireReadable(code, "param_encryption", QStringLiteral("vc_csdm=%1").arg(code), "vc_csdm",
+                                    MaxParamCodeLength);
+        table.append({code, CheckedMode(query, code)});
+    }
     return table;
 }
 
@@ -57,9 +77,14 @@ bool AccountParams::Find(int64_t accountSetId, const QString& code, Stored* stor
     query.Bind(1, accountSetId).Bind(2, code);
     if (!query.Step())
         return false;
+    const QString row = QStringLiteral("l_ztbh=%1, vc_csdm=%2").arg(accountSetId).arg(code);
+    const std::optional<int64_t> keyUser = query.ExactInt64(1);
+    if (!query.IsNull(1) && !keyUser)
+        StoredText::RefuseDamaged("account_params", row, "l_keyuser", QStringLiteral("不是用户编号"));
     stored->value = query.Text(0);
-    stored->keyUser = query.IsNull(1) ? 0 : query.Int64(1);
+    stored->keyUser = keyUser.value_or(0);
     query.Reset();
+    StoredText::RequireReadable(stored->value, "account_params", row, "vc_csz", MaxStoredParamLength);
     return true;
 }
 
@@ -71,6 +96,10 @@ QString AccountParams::Encipher(const QString& plain, int mode, int64_t keyUser)
         ParamValueCipher::Encipher(plain, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
     if (!cipher)
         Refuse(ReplyCode::BadRequest, QStringLiteral("参数值含有无法加密的字符（零字符或GBK之外的字符）"));
+    if (cipher->size() > MaxStoredParamLength)
+        Refuse(ReplyCode::BadRequest, QStringLiteral("参数值加密后长 %1 个字符，超过最多的 %2 个")
+                                          .arg(cipher->size())
+                                          .arg(MaxStoredParamLength));
     return *cipher;
 }
 
@@ -107,6 +136,7 @@ QString AccountParams::PlainValue(int64_t accountSetId, const QString& code, con
 
 void AccountParams::Set(int64_t accountSetId, const QString& code, const QString& plainValue, int64_t settingUser)
 {
+    StoredText::Require(plainValue, QStringLiteral("参数 %1 的值").arg(code), MaxParamValueLength);
     const int mode = EncryptionMode(code);
     FDb.Prepare("INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz, l_keyuser) VALUES (?1, ?2, ?3, ?4) "
                 "ON CONFLICT(l_ztbh, vc_csdm) DO UPDATE SET vc_csz = excluded.vc_csz, "

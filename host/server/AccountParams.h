@@ -3,6 +3,7 @@
 // stored in the form it travels in: plain, or (modes 1 and 2) Base64 of its SM4 ciphertext.
 // Mode 1 is keyed with a user id's decimal text, so the server re-keys such a value for the
 // user who asks; mode 2 with the installation's key setting.
+#include "Statement.h"
 #include "Storage.h"
 
 #include <QList>
@@ -17,6 +18,15 @@ inline QString SwitchDateParam()
 {
     return QStringLiteral("LCCP_ZGXGFLHSQHRQ");
 }
+
+// The longest parameter code.
+constexpr int MaxParamCodeLength = 64;
+// The longest parameter value the server takes, in characters.
+constexpr int MaxParamValueLength = 255;
+// The longest form a value is stored and answered in: a value of MaxParamValueLength
+// characters enciphered (GBK takes at most two bytes a character, zero-filled to whole 16-byte
+// blocks, then Base64). The answer's VC_CSZ is declared this wide, so every value reads back.
+constexpr int MaxStoredParamLength = ((2 * MaxParamValueLength / 16 + 1) * 16 + 2) / 3 * 4;
 
 struct EncryptedParam {
     QString code;
@@ -40,7 +50,9 @@ public:
     // The plain value, or `defaultValue` when there is none.
     QString PlainValue(int64_t accountSetId, const QString& code, const QString& defaultValue = QString());
     // Stores `plainValue`, enciphered when the table says so (mode 1 keyed with
-    // `settingUser`). An empty value is stored empty. The caller holds a write transaction.
+    // `settingUser`). An empty value is stored empty. Refuses (BadRequest) a value longer than
+    // MaxParamValueLength or with a character XML cannot carry. The caller holds a write
+    // transaction.
     void Set(int64_t accountSetId, const QString& code, const QString& plainValue, int64_t settingUser);
 
 private:
@@ -49,6 +61,7 @@ private:
         int64_t keyUser = 0;
     };
     bool Find(int64_t accountSetId, const QString& code, Stored* stored);
+    static int CheckedMode(const Statement& query, const QString& code);
     QString Encipher(const QString& plain, int mode, int64_t keyUser);
     QString Decipher(const QString& stored, int mode, int64_t keyUser, const QString& code);
 

@@ -7,6 +7,7 @@
 #include "ReplyCodes.h"
 #include "Storage.h"
 #include "Statement.h"
+#include "StoredText.h"
 
 #include <stdexcept>
 
@@ -29,10 +30,12 @@ public:
 
     void User(int id, const QString& name)
     {
+        StoredText::Require(name, QStringLiteral("用户名"), 0, true);
         FDb.Prepare("INSERT INTO users(l_id, vc_name) VALUES (?1, ?2)").Bind(1, id).Bind(2, name).Run();
     }
     void AccountSet(int id, const QString& name, AccountSetKind kind)
     {
+        StoredText::Require(name, QStringLiteral("账套名称"), 0, true);
         FDb.Prepare("INSERT INTO account_sets(l_ztbh, vc_name, l_kind) VALUES (?1, ?2, ?3)")
             .Bind(1, id)
             .Bind(2, name)

@@ -1,10 +1,13 @@
 // "Quorvantelix_list": the switch records of one account set.
 #include "BusinessMethods_p.h"
 #include "RequestText.h"
+#include "OleDate.h"
 #include "Statement.h"
+#include "StoredText.h"
 
 #include "RecordsetBuilder.h"
 
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -12,6 +15,8 @@
 namespace vqserver {
 
 namespace {
+
+constexpr int MakerWidth = 32;
 
 // Column positions of the answer, in the order of the query.
 enum ListColumn { Id, AccountSetId, SwitchDay, DayComplete, VouchersDone, Switched, Undone, Maker, ChangedAt };
@@ -25,19 +30,76 @@ void DeclareColumns(RecordsetBuilder& builder)
     builder.AddField(QStringLiteral("l_lccpqhpzwc"), adInteger);
     builder.AddField(QStringLiteral("l_qhwc"), adInteger);
     builder.AddField(QStringLiteral("l_cxwc"), adInteger);
-    builder.AddField(QStringLiteral("VC_MAKER"), adVarWChar, 0, 0, 32);
+    builder.AddField(QStringLiteral("VC_MAKER"), adVarWChar, 0, 0, MakerWidth);
     builder.AddField(QStringLiteral("d_sjc"), adDate);
 }
+
+// Reads the columns of one switch record and refuses, naming the row and the field, a value a
+// damaged database holds that the answer would otherwise show changed (a text in a date column
+// read as 1899-12-30, a flag "x" read as not done).
+class CheckedRecord {
+public:
+    explicit CheckedRecord(const Statement& query) : FQuery(query) {}
+
+    QString Row() const { return QStringLiteral("l_id=%1").arg(FQuery.Int64(Id)); }
+
+    int64_t Day(int column, const char* field) const
+    {
+        const std::optional<int64_t> day = FQuery.ExactInt64(column);
+        if (!day || *day < OleDate::FirstDay || *day > OleDate::LastDay)
+            Damaged(column, field, "不是有效的日期");
+        return *day;
+    }
+    int64_t Flag(int column, const char* field) const
+    {
+        const std::optional<int64_t> flag = FQuery.ExactInt64(column);
+        if (!flag || (*flag != 0 && *flag != 1))
+            Damaged(column, field, "不是 0 或 1");
+        return *flag;
+    }
+    // A date and time, or null.
+    std::optional<double> Moment(int column, const char* field) const
+    {
+        if (FQuery.IsNull(column))
+            return std::nullopt;
+        const std::optional<double> moment = FQuery.ExactDouble(column);
+        if (!moment || !std::isfinite(*moment) || *moment < OleDate::FirstDay || *moment >= OleDate::LastDay + 1)
+            Damaged(column, field, "不是有效的日期时间");
+        return moment;
+    }
+    void Text(const char* utf8, int length, const char* field, int width) const
+    {
+        if (!QByteArrayView(utf8, length).isValidUtf8())
+            StoredText::RefuseDamaged("switch_records", Row(), field, QStringLiteral("不是有效的 UTF-8 文本"));
+        StoredText::RequireReadable(QString::fromUtf8(utf8, length), "switch_records", Row(), field, width);
+    }
+
+private:
+    [[noreturn]] void Damaged(int column, const char* field, const char* why) const
+    {
+        QString shown = FQuery.IsNull(column) ? QStringLiteral("NULL") : FQuery.Text(column).left(24);
+        for (QChar& c : shown)
+            if (StoredText::FirstUncarriable(QStringView(&c, 1)) == 0)
+                c = QChar::ReplacementCharacter;
+        StoredText::RefuseDamaged("switch_records", Row(), field,
+                                  QStringLiteral("%1（存储值：%2）").arg(QString::fromUtf8(why), shown));
+    }
+
+    const Statement& FQuery;
+};
 
 // The makers are a handful of user ids, so each text is made once and shared.
 class MakerTexts {
 public:
-    const QString& Text(const char* utf8, int length)
+    // `check` runs once for each new text.
+    template <typename Check>
+    const QString& Text(const char* utf8, int length, Check check)
     {
         const QByteArrayView bytes(utf8, length);
         for (const auto& [known, text] : FTexts)
             if (bytes == known)
                 return text;
+        check();
         FTexts.emplace_back(QByteArray(utf8, length), QString::fromUtf8(bytes));
         return FTexts.back().second;
     }
@@ -64,16 +126,21 @@ void ListSwitchRecords(MethodContext& context)
     MakerTexts makers;
     // One row of values, refilled by moves for every record.
     std::vector<Variant> row(ChangedAt + 1);
+    const CheckedRecord record(query);
+    static constexpr std::pair<ListColumn, const char*> Flags[] = {
+        {DayComplete, "l_drzwwc"}, {VouchersDone, "l_lccpqhpzwc"}, {Switched, "l_qhwc"}, {Undone, "l_cxwc"}};
     while (query.Step()) {
         row[Id] = Variant(query.Int64(Id));
         row[AccountSetId] = Variant(query.Int64(AccountSetId));
-        row[SwitchDay] = Variant::FromDateTime(static_cast<double>(query.Int64(SwitchDay)));
-        for (const int flag : {DayComplete, VouchersDone, Switched, Undone})
-            row[flag] = Variant(query.Int64(flag));
+        row[SwitchDay] = Variant::FromDateTime(static_cast<double>(record.Day(SwitchDay, "d_qhrq")));
+        for (const auto& [flag, field] : Flags)
+            row[flag] = Variant(record.Flag(flag, field));
         int length = 0;
         const char* maker = query.Utf8(Maker, &length);
-        row[Maker] = Variant(makers.Text(maker, length));
-        row[ChangedAt] = query.IsNull(ChangedAt) ? Variant::Null() : Variant::FromDateTime(query.Double(ChangedAt));
+        const QString& makerText = makers.Text(maker, length, [&] { record.Text(maker, length, "vc_maker", MakerWidth); });
+        row[Maker] = Variant(makerText);
+        const std::optional<double> changedAt = record.Moment(ChangedAt, "d_sjc");
+        row[ChangedAt] = changedAt ? Variant::FromDateTime(*changedAt) : Variant::Null();
         builder.AppendRow(row);
     }
     context.reply.records = builder.Finish();

@@ -30,11 +30,15 @@ void GetAccountSysParam(MethodContext& context)
     const int64_t accountSetId = request.Integer("FundID", 1, std::numeric_limits<int32_t>::max());
     const QString code = ParameterCode(request.Text("Param"));
     const QString defaultValue = request.Text("Default");
+    if (defaultValue.size() > MaxParamValueLength)
+        Refuse(ReplyCode::BadRequest, QStringLiteral("请求属性 Default 过长：%1 个字符，最多 %2 个")
+                                          .arg(defaultValue.size())
+                                          .arg(MaxParamValueLength));
     request.OptionalText("Desc");
     context.directory.RequireVisible(context.userId, accountSetId);
 
     RecordsetBuilder builder;
-    builder.AddField(QStringLiteral("VC_CSZ"), adVarWChar, 0, 0, 255);
+    builder.AddField(QStringLiteral("VC_CSZ"), adVarWChar, 0, 0, MaxStoredParamLength);
     builder.AppendRow({Variant(context.params.ValueFor(accountSetId, code, defaultValue, context.userId))});
     context.reply.records = builder.Finish();
 }
@@ -43,7 +47,7 @@ void GetSysParamEncrypt(MethodContext& context)
 {
     // The method takes no arguments; its request text is not read.
     RecordsetBuilder builder;
-    builder.AddField(QStringLiteral("VC_CSDM"), adVarWChar, 0, 0, 64);
+    builder.AddField(QStringLiteral("VC_CSDM"), adVarWChar, 0, 0, MaxParamCodeLength);
     builder.AddField(QStringLiteral("L_JMFS"), adInteger);
     for (const EncryptedParam& entry : context.params.EncryptionTable())
         builder.AppendRow({Variant(entry.code), Variant(entry.mode)});

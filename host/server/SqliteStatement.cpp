@@ -69,6 +69,21 @@ int64_t SqliteStatement::Int64(int column) const
     return sqlite3_column_int64(FStmt, column);
 }
 
+std::optional<int64_t> SqliteStatement::ExactInt64(int column) const
+{
+    if (sqlite3_column_type(FStmt, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(FStmt, column);
+}
+
+std::optional<double> SqliteStatement::ExactDouble(int column) const
+{
+    const int type = sqlite3_column_type(FStmt, column);
+    if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+        return std::nullopt;
+    return sqlite3_column_double(FStmt, column);
+}
+
 double SqliteStatement::Double(int column) const
 {
     return sqlite3_column_double(FStmt, column);

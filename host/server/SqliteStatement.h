@@ -24,6 +24,8 @@ public:
     int64_t Int64(int column) const override;
     double Double(int column) const override;
     const char* Utf8(int column, int* length) const override;
+    std::optional<int64_t> ExactInt64(int column) const override;
+    std::optional<double> ExactDouble(int column) const override;
 
 private:
     sqlite3* FDb;

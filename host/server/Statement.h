@@ -34,6 +34,12 @@ public:
     virtual int64_t Int64(int column) const = 0;
     int Int(int column) const { return static_cast<int>(Int64(column)); }
     virtual double Double(int column) const = 0;
+    // The value only when it is stored as a whole number: a damaged database may hold a text
+    // or a fraction in an integer column, which Int64 would read as some other number. This
+    // reads the column's text; an engine that knows the stored type answers from that.
+    virtual std::optional<int64_t> ExactInt64(int column) const;
+    // The value only when it is stored as a number.
+    virtual std::optional<double> ExactDouble(int column) const;
     QString Text(int column) const
     {
         int length = 0;

@@ -9,4 +9,7 @@ namespace vqserver {
 // 0 done, 1 a usage or database error, 2 a business method that answered a negative code.
 int RunAdminCommand(const QStringList& arguments, QTextStream& out, QTextStream& err);
 
+// The help text: what the tool is for, one line per command, the options.
+QString AdminUsage();
+
 } // namespace vqserver

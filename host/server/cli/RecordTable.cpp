@@ -41,21 +41,11 @@ int DisplayWidth(const QString& text)
     return width;
 }
 
-QString FormatRecordTable(const Recordset& recordset)
+QString FormatTextTable(const QStringList& header, const std::vector<QStringList>& rows)
 {
-    const int columns = recordset.FieldCount();
-    QStringList header;
-    for (int c = 0; c < columns; ++c)
-        header.append(recordset.Fields().Item(c).Name());
-    std::vector<QStringList> rows;
-    for (int position = 1; position <= recordset.RecordCount(); ++position) {
-        QStringList cells;
-        for (int c = 0; c < columns; ++c)
-            cells.append(recordset.ValueAt(c, position).ToString());
-        rows.push_back(cells);
-    }
+    const qsizetype columns = header.size();
     std::vector<int> widths(static_cast<size_t>(columns), 0);
-    for (int c = 0; c < columns; ++c) {
+    for (qsizetype c = 0; c < columns; ++c) {
         widths[static_cast<size_t>(c)] = DisplayWidth(header[c]);
         for (const QStringList& row : rows)
             widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], DisplayWidth(row[c]));
@@ -69,6 +59,22 @@ QString FormatRecordTable(const Recordset& recordset)
         table += Line(row, widths);
     table += QStringLiteral("(%1 行)\n").arg(rows.size());
     return table;
+}
+
+QString FormatRecordTable(const Recordset& recordset)
+{
+    const int columns = recordset.FieldCount();
+    QStringList header;
+    for (int c = 0; c < columns; ++c)
+        header.append(recordset.Fields().Item(c).Name());
+    std::vector<QStringList> rows;
+    for (int position = 1; position <= recordset.RecordCount(); ++position) {
+        QStringList cells;
+        for (int c = 0; c < columns; ++c)
+            cells.append(recordset.ValueAt(c, position).ToString());
+        rows.push_back(cells);
+    }
+    return FormatTextTable(header, rows);
 }
 
 } // namespace vqserver

@@ -2,12 +2,17 @@
 // A record set as a plain text table for the terminal: a header of field names, one line per
 // row, columns padded to their widest cell (CJK characters count as two).
 #include <QString>
+#include <QStringList>
+
+#include <vector>
 
 class Recordset;
 
 namespace vqserver {
 
 QString FormatRecordTable(const Recordset& recordset);
+// The same for rows of texts under a header.
+QString FormatTextTable(const QStringList& header, const std::vector<QStringList>& rows);
 // The terminal width of a text: East Asian wide characters take two columns.
 int DisplayWidth(const QString& text);
 

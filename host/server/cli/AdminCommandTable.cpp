@@ -1,0 +1,66 @@
+#include "AdminCommandTable.h"
+
+#include "AdminCommands_p.h"
+
+namespace vqserver {
+
+namespace {
+
+using namespace Commands;
+
+constexpr unsigned User = OptionUser;
+
+constexpr AdminCommand Table[] = {
+    {"", "create-demo", "DATABASE", 1, 1, 0, "create the database and fill it with the demonstration data", CreateDemo},
+    {"", "list", "DATABASE ACCOUNT_SET", 2, 2, User | OptionXml, "list the switch records of an account set", List},
+    {"", "call", "DATABASE METHOD [REQUEST]", 2, 3, User | OptionXml,
+     "run a business method; print its code, message and record set", Call},
+    {"", "methods", "", 0, 0, 0, "list the business methods", Methods},
+    {"", "set-param", "DATABASE ACCOUNT_SET NAME VALUE", 4, 4, User,
+     "set an account parameter (enciphered where the encryption table lists it)", SetParam},
+    {"", "set-date", "DATABASE DATE|clock", 2, 2, 0, "fix the database date (yyyy-MM-dd[THH:mm[:ss]]) or follow the clock",
+     SetDate},
+    {"account-set", "list", "DATABASE", 1, 1, 0, "list the account sets", AccountSetList},
+    {"account-set", "add", "DATABASE ID NAME fund|management", 4, 4, 0, "add an account set", AccountSetAdd},
+    {"account-set", "change", "DATABASE ID [--name NAME] [--kind fund|management]", 2, 2, OptionName | OptionKind,
+     "rename an account set or change its kind", AccountSetChange},
+    {"user", "list", "DATABASE", 1, 1, 0, "list the users", UserList},
+    {"user", "add", "DATABASE ID NAME", 3, 3, 0, "add a user", UserAdd},
+    {"user", "change", "DATABASE ID --name NAME", 2, 2, OptionName, "rename a user", UserChange},
+    {"grant", "list", "DATABASE [ACCOUNT_SET]", 1, 2, 0, "list who may see and do what on the account sets", GrantList},
+    {"grant", "set", "DATABASE USER ACCOUNT_SET BITS|none", 4, 4, 0,
+     "set a user's grant bits (1 day complete, 2 confirm, 4 undo; 0 sees only; none takes the grant away)", GrantSet},
+    {"encryption", "list", "DATABASE", 1, 1, 0, "list the parameters kept enciphered and their modes", EncryptionList},
+    {"encryption", "add", "DATABASE NAME 1|2", 3, 3, 0,
+     "keep a parameter enciphered (1 keyed by user id, 2 by the key setting); stored values are enciphered",
+     EncryptionAdd},
+    {"encryption", "change", "DATABASE NAME 0|1|2", 3, 3, 0,
+     "change a listed parameter's mode (0 keeps it plain again); stored values follow", EncryptionChange},
+};
+
+} // namespace
+
+std::span<const AdminCommand> AdminCommands()
+{
+    return Table;
+}
+
+QString AdminCommandWords(const AdminCommand& command)
+{
+    return *command.group ? QStringLiteral("%1 %2").arg(QLatin1String(command.group), QLatin1String(command.name))
+                          : QString::fromLatin1(command.name);
+}
+
+QString AdminCommandHelpLine(const AdminCommand& command)
+{
+    constexpr int HelpColumn = 44;
+    QString words = QStringLiteral("  ") + AdminCommandWords(command);
+    if (*command.arguments)
+        words += u' ' + QString::fromLatin1(command.arguments);
+    const QString help = QString::fromUtf8(command.help);
+    if (words.size() + 2 > HelpColumn)
+        return words + u'\n' + QString(HelpColumn, u' ') + help + u'\n';
+    return words.leftJustified(HelpColumn) + help + u'\n';
+}
+
+} // namespace vqserver

@@ -1,0 +1,63 @@
+#pragma once
+// The commands of vqserver as one table: each row names its group and command, the arguments
+// it takes, the options it accepts, one line of help, and the function that runs it. A new
+// command is a new row.
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace vqserver {
+
+namespace AdminExit {
+constexpr int Ok = 0;
+constexpr int Error = 1;     // a usage error, a refused change or a database failure
+constexpr int Refused = 2;   // a business method answered a negative code
+} // namespace AdminExit
+
+// The options of a command line; each command says which it accepts.
+enum AdminOption : unsigned {
+    OptionUser = 1u << 0,
+    OptionXml = 1u << 1,
+    OptionName = 1u << 2,
+    OptionKind = 1u << 3,
+};
+
+struct AdminOptions {
+    int64_t userId = 1;
+    bool xml = false;
+    std::optional<QString> name;
+    std::optional<QString> kind;
+};
+
+// What a command's function is given: its arguments (after the group and command words),
+// the options, and where to write.
+struct AdminInvocation {
+    const QStringList& arguments;
+    const AdminOptions& options;
+    QTextStream& out;
+    QTextStream& err;
+};
+
+struct AdminCommand {
+    const char* group;       // "" for a command without a group
+    const char* name;
+    const char* arguments;   // as the help shows them, for instance "DATABASE ID NAME"
+    int minimumArguments;
+    int maximumArguments;
+    unsigned options;        // AdminOption bits
+    const char* help;
+    int (*run)(const AdminInvocation&);
+};
+
+std::span<const AdminCommand> AdminCommands();
+
+// "  group name ARGUMENTS    help\n" (two lines when the words are long).
+QString AdminCommandHelpLine(const AdminCommand& command);
+// "group name", or "name" without a group.
+QString AdminCommandWords(const AdminCommand& command);
+
+} // namespace vqserver

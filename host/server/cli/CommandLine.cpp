@@ -1,0 +1,188 @@
+#include "CommandLine.h"
+
+#include <limits>
+
+namespace vqserver {
+
+namespace {
+
+struct OptionSpec {
+    const char* word;
+    AdminOption bit;
+    bool takesValue;
+};
+
+constexpr OptionSpec Options[] = {
+    {"--user", OptionUser, true},
+    {"--xml", OptionXml, false},
+    {"--name", OptionName, true},
+    {"--kind", OptionKind, true},
+};
+
+const OptionSpec* FindOption(const QString& word)
+{
+    for (const OptionSpec& option : Options)
+        if (word == QLatin1String(option.word))
+            return &option;
+    return nullptr;
+}
+
+bool IsGroup(const QString& word)
+{
+    for (const AdminCommand& command : AdminCommands())
+        if (*command.group && word == QLatin1String(command.group))
+            return true;
+    return false;
+}
+
+QStringList CommandsOfGroup(const QString& group)
+{
+    QStringList names;
+    for (const AdminCommand& command : AdminCommands())
+        if (group == QLatin1String(command.group))
+            names.append(QString::fromLatin1(command.name));
+    return names;
+}
+
+const AdminCommand* FindCommand(const QString& group, const QString& name)
+{
+    for (const AdminCommand& command : AdminCommands())
+        if (group == QLatin1String(command.group) && name == QLatin1String(command.name))
+            return &command;
+    return nullptr;
+}
+
+// Stores an option's value; false (and an error) when the value is unusable.
+bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine& line)
+{
+    switch (option.bit) {
+    case OptionUser: {
+        const std::optional<int64_t> id = ParseId(value);
+        if (!id) {
+            line.error = QStringLiteral("--user needs a user id (a positive whole number)");
+            return false;
+        }
+        line.options.userId = *id;
+        return true;
+    }
+    case OptionName:
+        line.options.name = value;
+        return true;
+    case OptionKind:
+        line.options.kind = value;
+        return true;
+    case OptionXml:
+        break;
+    }
+    return true;
+}
+
+// Takes the options out of `words`; answers the other words, and the options seen as bits.
+QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsigned* seen)
+{
+    QStringList positional;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < words.size() && line.error.isEmpty(); ++i) {
+        const QString& word = words[i];
+        if (optionsEnded || !word.startsWith(QStringLiteral("--"))) {
+            positional.append(word);
+            continue;
+        }
+        if (word == QStringLiteral("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == QStringLiteral("--help")) {
+            line.wantsHelp = true;
+            continue;
+        }
+        const OptionSpec* option = FindOption(word);
+        if (!option) {
+            line.error = QStringLiteral("unknown option %1").arg(word);
+            break;
+        }
+        *seen |= option->bit;
+        if (!option->takesValue) {
+            line.options.xml = true;
+            continue;
+        }
+        if (i + 1 >= words.size()) {
+            line.error = QStringLiteral("%1 needs a value").arg(word);
+            break;
+        }
+        TakeValue(*option, words[++i], line);
+    }
+    return positional;
+}
+
+QString OptionWords(unsigned bits)
+{
+    QStringList words;
+    for (const OptionSpec& option : Options)
+        if (bits & option.bit)
+            words.append(QString::fromLatin1(option.word));
+    return words.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+std::optional<int64_t> ParseId(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 10)
+        return std::nullopt;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    const qlonglong value = text.toLongLong();
+    if (value < 1 || value > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return value;
+}
+
+ParsedCommandLine ParseCommandLine(const QStringList& words)
+{
+    ParsedCommandLine line;
+    unsigned seen = 0;
+    QStringList positional = TakeOptions(words, line, &seen);
+    if (!positional.isEmpty() && positional.front() == QStringLiteral("help"))
+        line.wantsHelp = true;
+    if (line.wantsHelp || !line.error.isEmpty())
+        return line;
+    if (positional.isEmpty()) {
+        line.error = QStringLiteral("no command given");
+        return line;
+    }
+    const QString first = positional.takeFirst();
+    QString group;
+    QString name = first;
+    if (IsGroup(first)) {
+        if (positional.isEmpty()) {
+            line.error = QStringLiteral("%1 needs a command: %2").arg(first, CommandsOfGroup(first).join(QStringLiteral(", ")));
+            return line;
+        }
+        group = first;
+        name = positional.takeFirst();
+    }
+    line.command = FindCommand(group, name);
+    if (!line.command) {
+        line.error = group.isEmpty() ? QStringLiteral("unknown command %1").arg(name)
+                                     : QStringLiteral("unknown command %1 %2 (%1 takes %3)")
+                                           .arg(group, name, CommandsOfGroup(group).join(QStringLiteral(", ")));
+        return line;
+    }
+    const QString words_ = AdminCommandWords(*line.command);
+    if (positional.size() < line.command->minimumArguments || positional.size() > line.command->maximumArguments) {
+        line.error = QStringLiteral("%1 takes %2").arg(words_, QString::fromLatin1(line.command->arguments));
+        line.command = nullptr;
+        return line;
+    }
+    if (const unsigned foreign = seen & ~line.command->options) {
+        line.error = QStringLiteral("%1 does not apply to %2").arg(OptionWords(foreign), words_);
+        line.command = nullptr;
+        return line;
+    }
+    line.arguments = positional;
+    return line;
+}
+
+} // namespace vqserver
