@@ -288,24 +288,20 @@ void TBaseListFrame::GetCurrentNodeID(Variant& NodeID)
         return;
     auto* ado = qobject_cast<TCustomADODataSet*>(D);
     if (FKeysFromRecordset && ado && ado->Recordset()) {
-        const std::shared_ptr<::Recordset>& source = ado->Recordset();
-        const std::shared_ptr<::Recordset> clone = source->Clone(adLockReadOnly);
-        // The clone must show the rows in the data set's order, or the record number would
-        // name another row: filter first, then sort, as the data set's record set has them.
-        clone->SetFilter(source->Filter());
-        clone->SetSort(source->Sort());
-        clone->SetAbsolutePosition(D->RecNo());
-        ReadNodeID(D, clone.get(), NodeID);
+        // The data set's record number is a position in its record set's view (filter, then
+        // sort): the key is read there in place, without moving the record set's cursor. The
+        // grid asks for the node ID of every painted cell, so nothing is copied per call.
+        ReadNodeID(D, ado->Recordset().get(), D->RecNo(), NodeID);
     } else {
-        ReadNodeID(D, nullptr, NodeID);
+        ReadNodeID(D, nullptr, 0, NodeID);
     }
 }
 
-void TBaseListFrame::ReadNodeID(TDataSet* DataSet, Recordset* ARecordset, Variant& NodeID)
+void TBaseListFrame::ReadNodeID(TDataSet* DataSet, const Recordset* ARecordset, int Position, Variant& NodeID)
 {
     auto valueOf = [&](const QString& name) -> Variant {
         if (ARecordset)
-            return TpsADOData::GetFieldValue(ARecordset->Fields().Item(name));
+            return ARecordset->ValueAt(ARecordset->Fields().Item(name).Index(), Position);
         return DataSet->FieldByName(name)->Value();
     };
     if (FLookFields.size() == 1) {

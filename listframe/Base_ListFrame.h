@@ -122,8 +122,9 @@ public:
         GetCurrentNodeID(v);
         return v;
     }
-    // The look-field values of the current row, from ARecordset when given, else from DataSet.
-    void ReadNodeID(TDataSet* DataSet, Recordset* ARecordset, Variant& NodeID);
+    // The node ID of the active record: from the data set's fields, or (ARecordset given) from
+    // the record set's view at Position.
+    void ReadNodeID(TDataSet* DataSet, const Recordset* ARecordset, int Position, Variant& NodeID);
     // Whether node IDs of DataSet must be read through its ADO recordset.
     bool CheckKeysFromRecordset(TDataSet* DataSet);
 

@@ -5,6 +5,7 @@
 #include "ListFrameWalk_p.h"
 #include "vqComboBoxValue.h"
 
+#include "DisplayFormat.h"
 #include "FieldTypes.h"
 #include "TAction.h"
 #include "TColumnEh.h"
@@ -49,8 +50,10 @@ bool OnlyCharactersOf(const QString& Text, const QString& Alphabet)
 
 // How one column is searched for one find text, worked out once per press: its field, whether
 // the field is numeric (then also found by its plain value), and which texts can hold the find
-// text at all. A number's text holds only the characters of NumberAlphabet, so a find text
-// with any other character skips the rendering of numbers.
+// text at all. The text of a number or a date-time holds only the characters its format can
+// write (digits, separators, the format's own text), so a find text with any other character
+// skips the formatting of those values; so does a value list none of whose words holds it,
+// for every listed value. What is left to look at per record is the cheap part first.
 class TColumnSearch {
 public:
     TColumnSearch(const TColumnEh& Column, const TDataSet& DataSet, const QString& Text)
@@ -58,14 +61,19 @@ public:
     {
         if (!FField)
             return;   // the column shows nothing
-        const bool numeric = IsNumericFieldType(FField->DataType());
+        const TFieldType type = FField->DataType();
+        const bool numeric = IsNumericFieldType(type);
         const bool valueLists = !Column.KeyList().isEmpty();
-        FSearchDisplay = !numeric || valueLists || OnlyCharactersOf(Text, NumberAlphabet(FField->DisplayFormat()));
+        if (numeric)
+            FDisplayCanHold = OnlyCharactersOf(Text, NumberAlphabet(FField->DisplayFormat()));
+        else if (IsDateTimeFieldType(type))
+            FDisplayCanHold = FField->DateTimeFormat().CanHold(Text);
         FSearchPlain = numeric && OnlyCharactersOf(Text, NumberAlphabet(QString()));
-        if (FSearchDisplay && valueLists)
-            PrepareValueLists(Column);
+        if (valueLists)
+            PrepareValueLists(Column, IsIntegerFieldType(type));
+        FSearchDisplay = FDisplayCanHold || FSomeWordMatches;
         // A text field shows its value as it is: read it straight from the rows, by position.
-        if (IsTextFieldType(FField->DataType()) && DataSet.Cursor()) {
+        if (IsTextFieldType(type) && DataSet.Cursor()) {
             FRowsColumn = DataSet.Cursor()->FindColumn(FField->FieldName());
             if (FRowsColumn >= 0)
                 FRows = DataSet.Cursor().get();
@@ -87,8 +95,9 @@ public:
 
 private:
     // For each listed value (the first entry of a key wins, as the column shows it), whether its
-    // word holds the find text.
-    void PrepareValueLists(const TColumnEh& Column)
+    // word holds the find text. Keys of an integer field are also kept by number, as the text
+    // of an integer value is its decimal form: a record is then looked up without that text.
+    void PrepareValueLists(const TColumnEh& Column, bool IntegerKeys)
     {
         const QStringList& keys = Column.KeyList();
         const QStringList& picks = Column.PickList();
@@ -102,7 +111,12 @@ private:
             const bool matches = picks[i].contains(FText, Qt::CaseSensitive);
             FWordMatches.insert(keys[i], matches);
             FSomeWordMatches = FSomeWordMatches || matches;
+            bool isNumber = false;
+            const qlonglong number = keys[i].toLongLong(&isNumber);
+            if (IntegerKeys && isNumber && QString::number(number) == keys[i])
+                FIntegerWordMatches.insert(number, matches);
         }
+        FIntegerKeys = IntegerKeys;
     }
 
     bool DisplayMatches(int RecNo) const
@@ -115,12 +129,28 @@ private:
                 return false;   // an empty cell
             return ShownTextMatches(text, [text] { return text; });
         }
+        if (FWordMatches.isEmpty())
+            return !FField->IsNull() && FField->DisplayText().contains(FText, Qt::CaseSensitive);
+        if (FIntegerKeys) {
+            const Variant value = FField->Value();
+            if (value.Type() == VarType::Integer) {
+                const auto word = FIntegerWordMatches.constFind(value.AsIntegerUnchecked());
+                if (word != FIntegerWordMatches.cend())
+                    return *word;
+                return DisplayHolds();
+            }
+        }
         if (FField->IsNull())
             return false;   // an empty cell
-        if (FWordMatches.isEmpty())
-            return FField->DisplayText().contains(FText, Qt::CaseSensitive);
         const QString value = FField->AsString();
         return ShownTextMatches(value, [this] { return FField->DisplayText(); });
+    }
+
+    // Whether the display text of the active record, which is not a listed value, holds the
+    // find text.
+    bool DisplayHolds() const
+    {
+        return FDisplayCanHold && !FField->IsNull() && FField->DisplayText().contains(FText, Qt::CaseSensitive);
     }
 
     // Whether the text the column shows for a value holds the find text: the word of a listed
@@ -132,11 +162,11 @@ private:
         if (FWordMatches.isEmpty())
             return DisplayText().contains(FText, Qt::CaseSensitive);
         if (!FSomeWordMatches)
-            return DisplayText().contains(FText, Qt::CaseSensitive) && !IsListed(ValueText);
+            return FDisplayCanHold && DisplayText().contains(FText, Qt::CaseSensitive) && !IsListed(ValueText);
         const auto word = FWordMatches.constFind(Unowned(ValueText));
         if (word != FWordMatches.cend())
             return *word;
-        return DisplayText().contains(FText, Qt::CaseSensitive);
+        return FDisplayCanHold && DisplayText().contains(FText, Qt::CaseSensitive);
     }
 
     bool IsListed(QStringView ValueText) const { return FWordMatches.contains(Unowned(ValueText)); }
@@ -147,9 +177,12 @@ private:
 
     const TField* FField;
     QString FText;
+    bool FDisplayCanHold = true;   // whether a display text (not a listed word) can hold the text
     bool FSearchDisplay = false;
     bool FSearchPlain = false;
     QHash<QString, bool> FWordMatches;
+    QHash<qlonglong, bool> FIntegerWordMatches;
+    bool FIntegerKeys = false;
     bool FSomeWordMatches = false;
     const Recordset* FRows = nullptr;
     int FRowsColumn = -1;

@@ -115,6 +115,7 @@ void SelectAll(TDataSet* DataSet, const QStringList& Names, const TCanSelectEven
         clone->SetFilter(source.Filter());
         if (clone->RecordCount() <= 0)
             return;
+        Selection.Reserve(Selection.Count() + clone->RecordCount());
         clone->MoveFirst();
         const TNodeIDReader reader(Names, *clone);
         while (!clone->Eof()) {

@@ -1,6 +1,6 @@
 #pragma once
-// TVariantList: an ordered list of Variants with a hash index, so that IndexOf costs O(1)
-// on average however long the list is (the list frame's selection of node IDs).
+// TVariantList: an ordered list of Variants with a hash index, so that IndexOf costs O(1) on
+// average and Delete O(log n) however long the list is (the list frame's selection of node IDs).
 #include "HostLibExport.h"
 
 #include "Exception.h"
@@ -27,10 +27,13 @@ public:
 
     // Appends VALUE at the end; answers its position (positions count from 0).
     int Add(const Variant& value);
-    // The value at INDEX; throws EListError outside 0..Count()-1.
+    // The value at INDEX (O(1) while nothing was deleted, and walking the list in order;
+    // O(log n) otherwise); throws EListError outside 0..Count()-1.
     const Variant& Get(int index) const;
     const Variant& operator[](int index) const { return Get(index); }
-    // Removes the value at INDEX, moving the later ones one position down (O(n));
+    // Room for COUNT values in all, so that adding that many allocates nothing more.
+    void Reserve(int count);
+    // Removes the value at INDEX, moving the later ones one position down (O(log n));
     // throws EListError outside 0..Count()-1.
     void Delete(int index);
     // The first position holding a value equal to VALUE (Variant equality), -1 when none.

@@ -270,70 +270,163 @@ QString DefaultDateTimeText(double dayNumber)
     const auto parts = DecodeOleDate(dayNumber);
     if (!parts) return FloatToStr(dayNumber);
     const bool wholeDay = parts->hour == 0 && parts->minute == 0 && parts->second == 0 && parts->millisecond == 0;
-    return FormatDateTime(wholeDay ? QStringLiteral("yyyy-mm-dd") : QStringLiteral("yyyy-mm-dd hh:nn:ss"), dayNumber);
+    static const PreparedDateTimeFormat day(QStringLiteral("yyyy-mm-dd"));
+    static const PreparedDateTimeFormat dayAndTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+    return (wholeDay ? day : dayAndTime).Format(dayNumber);
 }
 
-QString FormatDateTime(const QString& format, double dayNumber)
+// One piece of a prepared date-time format: a literal text, or a part of the date-time.
+struct PreparedDateTimeFormat::Piece {
+    enum Kind : uint8_t { Literal, Year, Month, MonthName, Day, DayName, Hour, Minute, Second, Millisecond, AmPm, AP };
+    Kind kind = Literal;
+    int width = 1;   // digits (1: as many as the number has), or for names: 3 = abbreviated, 4 = full
+    QString text;    // of a literal
+};
+
+PreparedDateTimeFormat::PreparedDateTimeFormat(const QString& format)
 {
-    const auto decoded = DecodeOleDate(dayNumber);
-    if (!decoded) return FloatToStr(dayNumber);
-    const DateTimeParts& p = *decoded;
-    if (format.isEmpty()) return DefaultDateTimeText(dayNumber);
-    const int weekDay = static_cast<int>(((DaysFromOleEpoch(p.year, p.month, p.day) % 7) + 7 + 6) % 7);   // 1899-12-30 was a Saturday
-    QString out;
+    // What an undecodable day number shows instead (FloatToStr), and the digits.
+    FCharacters = QStringLiteral("0123456789.-+ENAIF");
+    if (format.isEmpty()) {
+        FCharacters += QStringLiteral(" :");
+        return;
+    }
     bool afterHour = false;
+    const auto add = [this](Piece::Kind kind, int width) { FPieces.push_back(Piece{kind, width, QString()}); };
+    const auto literal = [this](const QString& text) {
+        if (!FPieces.empty() && FPieces.back().kind == Piece::Literal) FPieces.back().text += text;
+        else FPieces.push_back(Piece{Piece::Literal, 1, text});
+        FCharacters += text;
+    };
+    bool names = false;
     for (int i = 0; i < format.size();) {
         const QChar c = format[i];
         const QChar lower = c.toLower();
         if (c == u'"' || c == u'\'') {
             const int end = format.indexOf(c, i + 1);
-            out += format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1);
+            literal(format.mid(i + 1, (end < 0 ? format.size() : end) - i - 1));
             i = end < 0 ? format.size() : end + 1;
             continue;
         }
         if (format.mid(i, 5).compare(u"am/pm", Qt::CaseInsensitive) == 0) {
-            out += p.hour < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+            add(Piece::AmPm, 1);
+            FCharacters += QStringLiteral("ampm");
             i += 5;
             continue;
         }
         if (format.mid(i, 3).compare(u"a/p", Qt::CaseInsensitive) == 0) {
-            out += p.hour < 12 ? u'a' : u'p';
+            add(Piece::AP, 1);
+            FCharacters += QStringLiteral("ap");
             i += 3;
             continue;
         }
         const int run = CountRun(format, i, lower);
         if (lower == u'y') {
-            out += run <= 2 ? Pad(p.year % 100, 2) : Pad(p.year, 4);
+            add(Piece::Year, run <= 2 ? 2 : 4);
             afterHour = false;
         } else if (lower == u'm' && afterHour && run <= 2) {
-            out += run == 2 ? Pad(p.minute, 2) : QString::number(p.minute);
+            add(Piece::Minute, run);
             afterHour = false;
         } else if (lower == u'm') {
-            if (run >= 4) out += QString::fromLatin1(kMonthNames[p.month - 1]);
-            else if (run == 3) out += QString::fromLatin1(kMonthNames[p.month - 1]).left(3);
-            else out += run == 2 ? Pad(p.month, 2) : QString::number(p.month);
+            if (run >= 3) names = true;
+            add(run >= 3 ? Piece::MonthName : Piece::Month, run >= 4 ? 4 : run);
             afterHour = false;
         } else if (lower == u'd') {
-            if (run >= 4) out += QString::fromLatin1(kDayNames[weekDay]);
-            else if (run == 3) out += QString::fromLatin1(kDayNames[weekDay]).left(3);
-            else out += run == 2 ? Pad(p.day, 2) : QString::number(p.day);
+            if (run >= 3) names = true;
+            add(run >= 3 ? Piece::DayName : Piece::Day, run >= 4 ? 4 : run);
             afterHour = false;
         } else if (lower == u'h') {
-            out += run >= 2 ? Pad(p.hour, 2) : QString::number(p.hour);
+            add(Piece::Hour, run >= 2 ? 2 : 1);
             afterHour = true;
         } else if (lower == u'n') {
-            out += run >= 2 ? Pad(p.minute, 2) : QString::number(p.minute);
+            add(Piece::Minute, run >= 2 ? 2 : 1);
             afterHour = false;
         } else if (lower == u's') {
-            out += run >= 2 ? Pad(p.second, 2) : QString::number(p.second);
+            add(Piece::Second, run >= 2 ? 2 : 1);
             afterHour = false;
         } else if (lower == u'z') {
-            out += run >= 3 ? Pad(p.millisecond, 3) : QString::number(p.millisecond);
+            add(Piece::Millisecond, run >= 3 ? 3 : 1);
             afterHour = false;
         } else {
-            out += QString(run, c);
+            literal(QString(run, c));
         }
         i += run;
     }
+    if (names) {
+        for (const char* name : kMonthNames) FCharacters += QLatin1String(name);
+        for (const char* name : kDayNames) FCharacters += QLatin1String(name);
+    }
+}
+
+PreparedDateTimeFormat::~PreparedDateTimeFormat() = default;
+PreparedDateTimeFormat::PreparedDateTimeFormat(const PreparedDateTimeFormat&) = default;
+PreparedDateTimeFormat& PreparedDateTimeFormat::operator=(const PreparedDateTimeFormat&) = default;
+
+namespace {
+
+void AppendNumber(QString& out, int value, int width)
+{
+    char16_t digits[12];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char16_t>(u'0' + value % 10);
+        value /= 10;
+    } while (value > 0 && n < 12);
+    for (int i = n; i < width; ++i) out += u'0';
+    while (n > 0) out += QChar(digits[--n]);
+}
+
+}  // namespace
+
+void PreparedDateTimeFormat::AppendTo(QString& out, const DateTimeParts& p, int weekDay) const
+{
+    for (const Piece& piece : FPieces) {
+        switch (piece.kind) {
+        case Piece::Literal: out += piece.text; break;
+        case Piece::Year: AppendNumber(out, piece.width == 2 ? p.year % 100 : p.year, piece.width); break;
+        case Piece::Month: AppendNumber(out, p.month, piece.width); break;
+        case Piece::MonthName: {
+            const QLatin1String name(kMonthNames[p.month - 1]);
+            out += piece.width == 4 ? name : name.left(3);
+            break;
+        }
+        case Piece::Day: AppendNumber(out, p.day, piece.width); break;
+        case Piece::DayName: {
+            const QLatin1String name(kDayNames[weekDay]);
+            out += piece.width == 4 ? name : name.left(3);
+            break;
+        }
+        case Piece::Hour: AppendNumber(out, p.hour, piece.width); break;
+        case Piece::Minute: AppendNumber(out, p.minute, piece.width); break;
+        case Piece::Second: AppendNumber(out, p.second, piece.width); break;
+        case Piece::Millisecond: AppendNumber(out, p.millisecond, piece.width); break;
+        case Piece::AmPm: out += p.hour < 12 ? QLatin1String("am") : QLatin1String("pm"); break;
+        case Piece::AP: out += p.hour < 12 ? u'a' : u'p'; break;
+        }
+    }
+}
+
+QString PreparedDateTimeFormat::Format(double dayNumber) const
+{
+    const auto decoded = DecodeOleDate(dayNumber);
+    if (!decoded) return FloatToStr(dayNumber);
+    if (FPieces.empty()) return DefaultDateTimeText(dayNumber);
+    const DateTimeParts& p = *decoded;
+    const int weekDay = static_cast<int>(((DaysFromOleEpoch(p.year, p.month, p.day) % 7) + 7 + 6) % 7);   // 1899-12-30 was a Saturday
+    QString out;
+    out.reserve(32);
+    AppendTo(out, p, weekDay);
     return out;
+}
+
+bool PreparedDateTimeFormat::CanHold(QStringView text) const
+{
+    for (const QChar c : text)
+        if (!FCharacters.contains(c)) return false;
+    return true;
+}
+
+QString FormatDateTime(const QString& format, double dayNumber)
+{
+    return PreparedDateTimeFormat(format).Format(dayNumber);
 }

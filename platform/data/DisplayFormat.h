@@ -5,6 +5,8 @@
 #include "DataExport.h"
 
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 // Formats `value` with a number format: digit placeholders 0 and #, decimal point ".",
 // thousands separator ",", literal text in quotes, and up to three sections
@@ -15,6 +17,27 @@ VQ_DATA_EXPORT QString FormatBcd(const QString& format, const Bcd& value);
 // Formats a date-time day number: yyyy yy mm m dd d hh h nn n ss s zzz, "mm"/"m" right after
 // an hour means minutes, am/pm, literal text in quotes; other characters stand as they are.
 VQ_DATA_EXPORT QString FormatDateTime(const QString& format, double dayNumber);
+// A date-time format read once, for formatting many values with it (a column's display
+// format): Format gives the same text as FormatDateTime with the format text it was made from.
+class VQ_DATA_EXPORT PreparedDateTimeFormat {
+public:
+    explicit PreparedDateTimeFormat(const QString& format);
+    ~PreparedDateTimeFormat();
+    PreparedDateTimeFormat(const PreparedDateTimeFormat&);
+    PreparedDateTimeFormat& operator=(const PreparedDateTimeFormat&);
+
+    QString Format(double dayNumber) const;
+    // Whether some text this format gives can hold `text`: false when `text` has a character
+    // that no such text has (digits, the format's own characters, the words it writes).
+    bool CanHold(QStringView text) const;
+
+private:
+    struct Piece;
+    std::vector<Piece> FPieces;   // empty: the default display
+    QString FCharacters;          // every character a formatted text can hold
+    void AppendTo(QString& out, const struct DateTimeParts& parts, int weekDay) const;
+};
+
 // The default display of a date-time: 'yyyy-mm-dd' for whole days, else 'yyyy-mm-dd hh:mm:ss'.
 VQ_DATA_EXPORT QString DefaultDateTimeText(double dayNumber);
 // The general text of a double: up to 15 significant digits, no trailing zeros.

@@ -5,11 +5,19 @@
 
 TField::TField(TDataSet* dataSet, QString fieldName, TFieldType dataType, int column, int index, int size, int precision)
     : FDataSet(dataSet), FFieldName(std::move(fieldName)), FDataType(dataType), FColumn(column), FIndex(index),
-      FSize(size), FPrecision(precision)
+      FSize(size), FPrecision(precision), FDateTimeFormat(std::make_unique<PreparedDateTimeFormat>(QString()))
 {
 }
 
 TField::~TField() = default;
+
+void TField::SetDisplayFormat(const QString& format)
+{
+    if (format == FDisplayFormat && FDateTimeFormat)
+        return;
+    FDateTimeFormat = std::make_unique<PreparedDateTimeFormat>(format);
+    FDisplayFormat = format;
+}
 
 Variant TField::Value() const { return FDataSet->ColumnValue(FColumn); }
 bool TField::IsNull() const { return FDataSet->ColumnIsNull(FColumn); }
@@ -56,8 +64,7 @@ QString TField::FormatDisplay(const Variant& value) const
     case VarType::Null:
         return QString();
     case VarType::DateTime:
-        return FDisplayFormat.isEmpty() ? DefaultDateTimeText(value.AsDoubleUnchecked())
-                                        : FormatDateTime(FDisplayFormat, value.AsDoubleUnchecked());
+        return FDateTimeFormat->Format(value.AsDoubleUnchecked());
     case VarType::Integer:
         return FDisplayFormat.isEmpty() ? value.ToString()
                                         : FormatBcd(FDisplayFormat, Bcd::FromInt64(value.AsIntegerUnchecked()));

@@ -7,7 +7,9 @@
 #include "Variant.h"
 
 #include <QString>
+#include <memory>
 
+class PreparedDateTimeFormat;
 class TDataSet;
 
 // One visible column of an open data set; its values are those of the data set's active record.
@@ -47,7 +49,7 @@ public:
     // Display format: a number format ("#,##0.00") for numeric fields, a date-time format
     // ("yyyy-mm-dd hh:nn:ss") for date-time fields; ignored for other fields.
     const QString& DisplayFormat() const { return FDisplayFormat; }
-    void SetDisplayFormat(const QString& format) { FDisplayFormat = format; }
+    void SetDisplayFormat(const QString& format);
     const QString& DisplayLabel() const { return FDisplayLabel.isEmpty() ? FFieldName : FDisplayLabel; }
     void SetDisplayLabel(const QString& label) { FDisplayLabel = label; }
     bool Visible() const { return FVisible; }
@@ -55,6 +57,8 @@ public:
 
     // Column index in the record set; not for the module's code.
     int Column() const { return FColumn; }
+    // The display format as a prepared date-time format (the default display when empty).
+    const PreparedDateTimeFormat& DateTimeFormat() const { return *FDateTimeFormat; }
 
 protected:
     QString FormatDisplay(const Variant& value) const;
@@ -68,6 +72,8 @@ private:
     int FSize;
     int FPrecision;
     QString FDisplayFormat;
+    // The date-time display format read once: a grid or a find formats every record with it.
+    std::unique_ptr<PreparedDateTimeFormat> FDateTimeFormat;
     QString FDisplayLabel;
     bool FVisible = true;
 };

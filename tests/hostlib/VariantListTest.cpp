@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -100,6 +103,46 @@ TEST(VariantList, shouldStayConsistentThroughDeletionsFromBothEnds)
         ExpectConsistent(list);
     }
     EXPECT_EQ(list.IndexOf(Variant(0)), -1);
+}
+
+// Deletions and additions mixed, on a list long enough that deleted values pile up and are
+// swept out, with repeated values; every answer is checked against a plain vector.
+TEST(VariantList, shouldAgreeWithAPlainVectorThroughManyDeletionsAndAdditions)
+{
+    TVariantList list;
+    std::vector<int> model;
+    uint32_t random = 12345;
+    const auto next = [&random] { return random = random * 1103515245u + 12345u, (random >> 8); };
+    const auto firstOf = [&model](int value) {
+        const auto at = std::find(model.begin(), model.end(), value);
+        return at == model.end() ? -1 : static_cast<int>(at - model.begin());
+    };
+    for (int i = 0; i < 2000; ++i) {
+        model.push_back(static_cast<int>(next() % 1000));
+        list.Add(Variant(model.back()));
+    }
+    for (int step = 0; step < 3000; ++step) {
+        if (step % 5 == 4) {
+            model.push_back(static_cast<int>(next() % 1000));
+            EXPECT_EQ(list.Add(Variant(model.back())), static_cast<int>(model.size()) - 1);
+        } else if (!model.empty()) {
+            const int position = static_cast<int>(next() % model.size());
+            list.Delete(position);
+            model.erase(model.begin() + position);
+        }
+        ASSERT_EQ(list.Count(), static_cast<int>(model.size()));
+        const int probe = static_cast<int>(next() % 1000);
+        ASSERT_EQ(list.IndexOf(Variant(probe)), firstOf(probe)) << "step " << step;
+        if (!model.empty()) {
+            const int position = static_cast<int>(next() % model.size());
+            ASSERT_EQ(list.Get(position), Variant(model[static_cast<size_t>(position)])) << "step " << step;
+        }
+        if (step % 500 == 0)
+            ExpectConsistent(list);
+    }
+    for (int position = 0; position < static_cast<int>(model.size()); ++position)
+        ASSERT_EQ(list.Get(position), Variant(model[static_cast<size_t>(position)]));
+    ExpectConsistent(list);
 }
 
 TEST(VariantList, shouldForgetEverythingOnClear)
