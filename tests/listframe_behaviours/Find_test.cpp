@@ -5,7 +5,9 @@
 
 #include "vqFindDialog.h"
 
+#include "TADODataSet.h"
 #include "TAction.h"
+#include "TField.h"
 #include "TMenuItem.h"
 #include "TColumnEh.h"
 #include "TDBGridColumnsEh.h"
@@ -337,6 +339,52 @@ INSTANTIATE_TEST_SUITE_P(Find, NumberWithWords,
                                            NumberWordCase{"unlistedByItsText", "3", 1, 3},
                                            NumberWordCase{"listedByItsPlainValue", "1", 3, 1},
                                            NumberWordCase{"wordOfNoValue", "三", 1, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct DateFindCase {
+    const char* name;
+    const char* format;   // the date column's display format ("" for none)
+    const char* text;
+    int foundId;          // from record 1
+};
+
+class DateFind : public FindFixture, public ::testing::WithParamInterface<DateFindCase> {};
+
+// A date column is found by the text its display format writes, literal text included, and a
+// find text no such text can hold finds nothing.
+TEST_P(DateFind, shouldFindADateByTheTextItShows)
+{
+    const DateFindCase& c = GetParam();
+    TADODataSet dates;
+    Frame->SetOnRefresh(TRefreshEvent([&](TDataSet*& D) {
+        RecordsetBuilder builder;
+        builder.AddField("l_id", adInteger);
+        builder.AddField("d_qhrq", adDate);
+        builder.AppendRow({Variant(1), Variant::FromDateTime(43800)});   // 2019-12-01
+        builder.AppendRow({Variant(2), Variant::FromDateTime(43830)});   // 2019-12-31
+        builder.AppendRow({Variant(3), Variant::FromDateTime(43862.5)}); // 2020-02-01 12:00
+        dates.SetRecordset(builder.Finish());
+        if (TField* day = dates.FindField("d_qhrq"))
+            day->SetDisplayFormat(QString::fromUtf8(c.format));
+        D = &dates;
+    }));
+    Load(0);
+    Frame->ColumnByFieldName("d_qhrq", true);
+    GoTo(1);
+    RunFind([&](TvqFindDialog& dialog) { FindWith(dialog, QString::fromUtf8(c.text), ScopeOfField("d_qhrq")); });
+    EXPECT_EQ(CurrentId(), c.foundId);
+    Frame->SetOnRefresh({});
+    Frame->dsData->SetDataSet(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Find, DateFind,
+                         ::testing::Values(DateFindCase{"defaultDisplay", "", "2019-12-31", 2},
+                                           DateFindCase{"defaultDisplayWithTime", "", "12:00:00", 3},
+                                           DateFindCase{"literalTextOfTheFormat", "yyyy年m月d日", "12月31", 2},
+                                           DateFindCase{"quotedLiteral", "yyyy\"年度\"mm", "年度02", 3},
+                                           DateFindCase{"monthNames", "d mmmm yyyy", "February", 3},
+                                           DateFindCase{"textNoDateHolds", "yyyy年m月d日", "二月", 1},
+                                           DateFindCase{"defaultHoldsNoChineseText", "", "年", 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FindFixture, shouldFindTheNextMatchOnEachPress)
