@@ -4,11 +4,7 @@
 set(VQ_FUZZ_TARGETS record_set_xml column_spec look_field decrypt_text server_request ini_value ini_write)
 
 function(vq_fuzz_target_libraries target out)
-  if(TARGET vqQuorvantelix)
-    set(module vqQuorvantelix)
-  else()
-    set(module vq_listframe vq_services)
-  endif()
+  set(module vq_listframe vq_services)
   if(target STREQUAL "record_set_xml")
     set(libs vq_data)
   elseif(target STREQUAL "column_spec" OR target STREQUAL "look_field")

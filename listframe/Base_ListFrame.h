@@ -36,10 +36,10 @@ namespace Ui {
 class BaseListFrame;
 }
 
-#if defined(VQ_LISTFRAME_BUILD)
-#define VQ_LISTFRAME_EXPORT Q_DECL_EXPORT
-#else
-#define VQ_LISTFRAME_EXPORT Q_DECL_IMPORT
+// The list frame is a static library linked into the module library, whose only export is
+// its entry: the marker adds no visibility.
+#ifndef VQ_LISTFRAME_EXPORT
+#define VQ_LISTFRAME_EXPORT
 #endif
 
 // The two optional verify-mode actions: undo a change (bit 0), cancel a verification (bit 1).

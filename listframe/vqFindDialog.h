@@ -15,12 +15,9 @@ class QLineEdit;
 class QPushButton;
 class TvqComboBoxValue;
 
+// Static, inside the module library: the marker adds no visibility.
 #ifndef VQ_LISTFRAME_EXPORT
-#if defined(VQ_LISTFRAME_BUILD)
-#define VQ_LISTFRAME_EXPORT Q_DECL_EXPORT
-#else
-#define VQ_LISTFRAME_EXPORT Q_DECL_IMPORT
-#endif
+#define VQ_LISTFRAME_EXPORT
 #endif
 
 // The scope value of the entry that searches every column.

@@ -1,9 +1,6 @@
 #pragma once
-// Export marker of the module's host services, which are built into the module library.
+// Marker of the module's host services' API. They are a static library linked into the module
+// library, whose only export is its entry, so the marker adds no visibility.
 #include <QtGlobal>
 
-#if defined(VQ_SERVICES_BUILD)
-#define VQ_SERVICES_EXPORT Q_DECL_EXPORT
-#else
-#define VQ_SERVICES_EXPORT Q_DECL_IMPORT
-#endif
+#define VQ_SERVICES_EXPORT

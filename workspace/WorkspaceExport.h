@@ -1,10 +1,7 @@
-// Export marker of the switch workspace, which is built into the module library.
+// Marker of the switch workspace's API. The workspace is a static library linked into the
+// module library, whose only export is its entry, so the marker adds no visibility.
 #pragma once
 
 #include <QtGlobal>
 
-#if defined(VQ_WORKSPACE_BUILD)
-#define VQ_WORKSPACE_EXPORT Q_DECL_EXPORT
-#else
-#define VQ_WORKSPACE_EXPORT Q_DECL_IMPORT
-#endif
+#define VQ_WORKSPACE_EXPORT
