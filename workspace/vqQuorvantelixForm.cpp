@@ -6,6 +6,7 @@
 #include "ActionLink.h"
 #include "Base_ListFrame.h"
 #include "ClientAlign.h"
+#include "Exception.h"
 #include "FormFonts.h"
 #include "FormModuleInfo.h"
 #include "HostMessage.h"
@@ -304,8 +305,12 @@ void TvqQuorvantelixForm::FormDestroy(QObject* Sender)
 {
     QString moduleName;
     QString section;
-    if (GetFormModuleInfo(this, moduleName, section))
-        WriteIniValue(IniFilename(), section, SelectOptionKey, N_SingleSelect->Checked());
+    if (!GetFormModuleInfo(this, moduleName, section))
+        return;
+    // The user's choice would otherwise be lost without a word.
+    const QString fileName = IniFilename();
+    if (!WriteIniValue(fileName, section, SelectOptionKey, N_SingleSelect->Checked()))
+        throw Exception(QStringLiteral("单选/多选的设置无法保存到配置文件 %1").arg(fileName));
 }
 
 // ---- The selection option

@@ -22,6 +22,7 @@
 #include "vqQuorvantelixSysm.h"
 #include "vqfCommonCalendar.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -220,6 +221,23 @@ TEST_F(WorkspaceForm, aFailingIniWriteAtDestructionIsReportedAndTheFormStillGoes
     SetFormModuleInfoResolver({});
     Application()->SetOnException(saved);
     EXPECT_EQ(errors, std::vector<QString>{QStringLiteral("module registry unavailable")});
+}
+
+TEST_F(WorkspaceForm, anIniFileThatCannotBeWrittenAtDestructionIsReportedAndTheFormStillGoes)
+{
+    std::vector<QString> errors;
+    const TApplication::TExceptionEvent saved = Application()->OnException();
+    Application()->SetOnException(TApplication::TExceptionEvent(
+        [&errors](QObject*, std::exception_ptr e) { errors.push_back(TApplication::ExceptionMessage(e)); }));
+    MakeForm();
+    // A folder where the ini file should be: nothing can be written there.
+    ASSERT_TRUE(QDir().mkpath(IniPath()));
+
+    EXPECT_NO_THROW(FreeForm());
+
+    Application()->SetOnException(saved);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_TRUE(errors[0].contains(IniPath())) << errors[0].toStdString();
 }
 
 // ---- Showing and the navigation tree
