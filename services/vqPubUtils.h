@@ -10,7 +10,9 @@
 
 // Fills CODES and CAPTIONS (either may be null; callers hand over empty lists) with the
 // entries of server dictionary NAME, through the sibling library; answers the number of
-// entries (0, lists untouched, when the sibling library or its function is missing). The
+// entries (0, lists untouched, when the sibling library or its function is missing, or when
+// NAME holds a zero character or one that GBK, the sibling library's code page, cannot
+// write). The
 // captions of the account-set dictionaries ("用户账套", "基金账套", "管理账套") show their codes
 // in front ("12_基金A"); other dictionaries keep their captions.
 VQ_SERVICES_EXPORT int FillDictionary(const QString& name, QStringList* codes, QStringList* captions);

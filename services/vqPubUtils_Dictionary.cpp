@@ -6,6 +6,7 @@
 #include "vqDateUtils.h"
 
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +29,22 @@ void ShowKeysInCaptions(int count, const QStringList& codes, QStringList& captio
         captions[i] = codes[i] + u'_' + captions[i];
 }
 
+// The name as the sibling library reads it: zero-terminated GBK. Nothing when a character
+// cannot be written so, or is a zero character that would end the text early: no dictionary
+// has such a name, and a cut or substituted one could match another dictionary.
+std::optional<QByteArray> NameAsGbk(const QString& name)
+{
+    if (name.contains(QChar(u'\0')))
+        return std::nullopt;
+    QStringEncoder encoder("GBK");
+    if (!encoder.isValid())
+        return std::nullopt;
+    QByteArray bytes = encoder.encode(name);
+    if (encoder.hasError())
+        return std::nullopt;
+    return bytes;
+}
+
 int FillDictionaryWith(const QString& name, QStringList* codes, QStringList* captions,
                        std::optional<bool> showKey)
 {
@@ -35,8 +52,10 @@ int FillDictionaryWith(const QString& name, QStringList* codes, QStringList* cap
         GetLibProcAddress(QString::fromLatin1(SiblingLibraryName), QString::fromLatin1(FillDictionaryToItemsName)));
     if (!fill)
         return 0;
-    const QByteArray utf8Name = name.toUtf8();
-    const int count = fill(utf8Name.constData(), codes, captions);
+    const std::optional<QByteArray> gbkName = NameAsGbk(name);
+    if (!gbkName)
+        return 0;
+    const int count = fill(gbkName->constData(), codes, captions);
     if (count > 0 && showKey.value_or(IsAccountSetDictionary(name)) && codes && captions)
         ShowKeysInCaptions(count, *codes, *captions);
     return count;

@@ -5,10 +5,12 @@
 #include "vqDateUtils.h"
 
 #include <QDateTime>
+#include <QStringDecoder>
 #include <QStringList>
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <type_traits>
 
 namespace {
@@ -31,15 +33,31 @@ QList<DictionaryItem> ReadDictionary(const QString& name)
     }
 }
 
+// The dictionary name of GBK bytes; nothing when they are not GBK, since a name read with
+// replacement characters could match another dictionary.
+std::optional<QString> NameFromGbk(const char* name)
+{
+    QStringDecoder decoder("GBK");
+    if (!decoder.isValid())
+        return std::nullopt;
+    QString text = decoder.decode(QByteArrayView(name));
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
 }  // namespace
 
-// NAME is UTF-8 on this platform. The entries are added after those the lists hold.
+// The entries are added after those the lists hold.
 extern "C" Q_DECL_EXPORT int32_t FillDictionaryToItems(const char* name, QStringList* codes,
                                                       QStringList* captions)
 {
     if (!name)
         return 0;
-    const QList<DictionaryItem> items = ReadDictionary(QString::fromUtf8(name));
+    const std::optional<QString> dictionary = NameFromGbk(name);
+    if (!dictionary)
+        return 0;
+    const QList<DictionaryItem> items = ReadDictionary(*dictionary);
     for (const DictionaryItem& item : items) {
         if (codes)
             codes->append(item.code);

@@ -9,9 +9,10 @@
 // The sibling library's name as the module asks for it.
 inline constexpr char SiblingLibraryName[] = "zoZuroze.dll";
 
-// Puts one entry per item of dictionary NAME (a zero-terminated UTF-8 text) into CODES and
-// CAPTIONS (either may be null), the i-th code belonging to the i-th caption, after any
-// entries they hold; answers the number of items.
+// Puts one entry per item of dictionary NAME (a zero-terminated 8-bit text in the
+// simplified-Chinese code page, GBK) into CODES and CAPTIONS (either may be null), the i-th
+// code belonging to the i-th caption, after any entries they hold; answers the number of
+// items.
 inline constexpr char FillDictionaryToItemsName[] = "FillDictionaryToItems";
 using TFillDictionaryToItems = int32_t (*)(const char* name, QStringList* codes, QStringList* captions);
 

@@ -9,6 +9,9 @@
 
 namespace {
 
+// A dictionary name as the module hands it over: zero-terminated GBK.
+const char UserAccountSetsGbk[] = "\xd3\xc3\xbb\xa7\xd5\xcb\xcc\xd7";   // 用户账套
+
 TFillDictionaryToItems Fill()
 {
     return reinterpret_cast<TFillDictionaryToItems>(
@@ -38,11 +41,11 @@ protected:
     ScriptedServerConnection server;
 };
 
-TEST_F(DictionaryLibrary, shouldFillBothListsFromTheServerDictionaryNamedInUtf8)
+TEST_F(DictionaryLibrary, shouldFillBothListsFromTheServerDictionaryNamedInGbk)
 {
     QStringList codes;
     QStringList captions;
-    EXPECT_EQ(Fill()(QStringLiteral("用户账套").toUtf8().constData(), &codes, &captions), 2);
+    EXPECT_EQ(Fill()(UserAccountSetsGbk, &codes, &captions), 2);
     EXPECT_EQ(codes.join(u','), QStringLiteral("12,15"));
     EXPECT_EQ(captions.join(u','), QStringLiteral("基金A,基金B"));
 }
@@ -51,7 +54,7 @@ TEST_F(DictionaryLibrary, shouldAddAfterEntriesTheListsHold)
 {
     QStringList codes{QStringLiteral("0")};
     QStringList captions{QStringLiteral("无")};
-    EXPECT_EQ(Fill()(QStringLiteral("用户账套").toUtf8().constData(), &codes, &captions), 2);
+    EXPECT_EQ(Fill()(UserAccountSetsGbk, &codes, &captions), 2);
     EXPECT_EQ(codes.join(u','), QStringLiteral("0,12,15"));
     EXPECT_EQ(captions.join(u','), QStringLiteral("无,基金A,基金B"));
 }
@@ -59,7 +62,7 @@ TEST_F(DictionaryLibrary, shouldAddAfterEntriesTheListsHold)
 TEST_F(DictionaryLibrary, shouldFillTheListThatIsGiven)
 {
     QStringList captions;
-    EXPECT_EQ(Fill()(QStringLiteral("用户账套").toUtf8().constData(), nullptr, &captions), 2);
+    EXPECT_EQ(Fill()(UserAccountSetsGbk, nullptr, &captions), 2);
     EXPECT_EQ(captions.join(u','), QStringLiteral("基金A,基金B"));
     EXPECT_EQ(Fill()(nullptr, nullptr, &captions), 0);
 }
@@ -68,8 +71,17 @@ TEST_F(DictionaryLibrary, shouldGiveNothingForAnUnknownOrFailingDictionary)
 {
     QStringList codes;
     QStringList captions;
-    EXPECT_EQ(Fill()("用户列表", &codes, &captions), 0);
+    EXPECT_EQ(Fill()("\xd3\xc3\xbb\xa7\xc1\xd0\xb1\xed", &codes, &captions), 0);   // 用户列表
     server.throwOnDictionary = true;
+    EXPECT_EQ(Fill()(UserAccountSetsGbk, &codes, &captions), 0);
+    EXPECT_TRUE(codes.isEmpty() && captions.isEmpty());
+}
+
+TEST_F(DictionaryLibrary, shouldNotTakeANameThatIsNoGbkText)
+{
+    QStringList codes;
+    QStringList captions;
+    // The UTF-8 bytes of the same name are no GBK text.
     EXPECT_EQ(Fill()(QStringLiteral("用户账套").toUtf8().constData(), &codes, &captions), 0);
     EXPECT_TRUE(codes.isEmpty() && captions.isEmpty());
 }

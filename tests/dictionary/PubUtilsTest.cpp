@@ -93,7 +93,6 @@ class FillDictionaryShowKey : public WithScriptedSibling, public ::testing::With
 TEST_P(FillDictionaryShowKey, shouldPutCodesInFrontOfCaptionsWhenInForce)
 {
     EXPECT_EQ(Filled(GetParam().dictionary, GetParam().showKey), QString::fromUtf8(GetParam().expected));
-    EXPECT_EQ(sibling.askedName, GetParam().dictionary.toUtf8());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -107,6 +106,44 @@ INSTANTIATE_TEST_SUITE_P(
         ShowKeyCase{"NameComparedExactly", QStringLiteral(" 用户账套"), std::nullopt, "2: 12,15 / 基金A,基金B"},
         ShowKeyCase{"UserListWithOptionTrue", QStringLiteral("用户列表"), true, "2: 12,15 / 12_基金A,15_基金B"},
         ShowKeyCase{"AccountSetsWithOptionFalse", QStringLiteral("用户账套"), false, "2: 12,15 / 基金A,基金B"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- The name the sibling library is asked for ----
+
+struct AskedNameCase {
+    const char* name;
+    QString dictionary;
+    const char* askedHex;   // nullptr: the sibling library is not asked, nothing is filled
+};
+
+void PrintTo(const AskedNameCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class FillDictionaryAskedName : public WithScriptedSibling, public ::testing::WithParamInterface<AskedNameCase> {};
+
+TEST_P(FillDictionaryAskedName, shouldHandTheNameOverAsGbk)
+{
+    sibling.askedName = "<not asked>";
+    const QString filled = Filled(GetParam().dictionary, false);
+    if (GetParam().askedHex) {
+        EXPECT_EQ(sibling.askedName.toHex(), GetParam().askedHex);
+        EXPECT_EQ(filled, QStringLiteral("2: 12,15 / 基金A,基金B"));
+    } else {
+        EXPECT_EQ(sibling.askedName, "<not asked>");
+        EXPECT_EQ(filled, QStringLiteral("0:  / "));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FillDictionaryAskedName,
+    ::testing::Values(AskedNameCase{"UserAccountSets", QStringLiteral("用户账套"), "d3c3bba7d5cbccd7"},
+                      AskedNameCase{"UserList", QStringLiteral("用户列表"), "d3c3bba7c1d0b1ed"},
+                      AskedNameCase{"Ascii", QStringLiteral("VQ_USERS"), "56515f5553455253"},
+                      AskedNameCase{"CharacterOutsideGbk", QStringLiteral("用户😀"), nullptr},
+                      AskedNameCase{"ZeroCharacter", QStringLiteral("用户") + QChar(u'\0') + QStringLiteral("账套"),
+                                    nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Counts the sibling library answers ----

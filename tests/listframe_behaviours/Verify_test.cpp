@@ -16,10 +16,11 @@
 
 namespace {
 
-// The sibling library's dictionary fill of these tests: "用户列表" holds users u0 and u1.
+// The sibling library's dictionary fill of these tests: "用户列表" (named in GBK) holds users
+// u0 and u1.
 int32_t FillUsers(const char* name, QStringList* codes, QStringList* captions)
 {
-    if (QString::fromUtf8(name) != QStringLiteral("用户列表"))
+    if (QByteArray(name) != "\xd3\xc3\xbb\xa7\xc1\xd0\xb1\xed")
         return 0;
     if (codes)
         *codes << "u0" << "u1";
