@@ -35,7 +35,7 @@ public:
     {
         if (!FDir.isValid())
             throw std::runtime_error("no temporary folder");
-        vqserver::BusinessServer server(Path());
+        vqserver::BusinessServer server(Path(), vqserver::SqliteOpen::CreateIfMissing);
         server.InWriteTransaction([&] {
             vqserver::Storage& db = server.Database();
             db.Exec("INSERT INTO users VALUES (1, '系统管理员'); INSERT INTO users VALUES (3, '李复核');"

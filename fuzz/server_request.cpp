@@ -40,7 +40,7 @@ struct Image {
 const Image& SeededImage()
 {
     static const Image image = [] {
-        vqserver::BusinessServer seeding(QStringLiteral(":memory:"));
+        vqserver::BusinessServer seeding(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
         vqserver::Demo::SeedIfEmpty(seeding);
         Image made;
         made.bytes = sqlite3_serialize(SqliteHandle(seeding), "main", &made.size, 0);
@@ -52,7 +52,7 @@ const Image& SeededImage()
 
 vqserver::BusinessServer& Server()
 {
-    static vqserver::BusinessServer* server = new vqserver::BusinessServer(QStringLiteral(":memory:"));
+    static vqserver::BusinessServer* server = new vqserver::BusinessServer(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
     return *server;
 }
 

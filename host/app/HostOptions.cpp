@@ -7,7 +7,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Reference host of the classification switch module"));
     parser.addHelpOption();
-    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Server database file (default: the demo database)."), QStringLiteral("PATH"));
+    const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Server database file; it must exist (default: the host's own demo database, made on first start)."), QStringLiteral("PATH"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Id of the logged-in user (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to a PNG after start-up and exit."), QStringLiteral("FILE"));
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"));

@@ -73,12 +73,15 @@ int main(int argc, char** argv)
     TApplication application;
     application.SetTitle(QStringLiteral("vqhost"));
 
-    const QString databasePath = options->databasePath.isEmpty()
-        ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite"))
-        : options->databasePath;
+    // Only the host's own default database is made (with the demonstration data) when missing;
+    // a database named by --database must exist and is never filled.
+    const bool ownDatabase = options->databasePath.isEmpty();
+    const QString databasePath =
+        ownDatabase ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite")) : options->databasePath;
     std::unique_ptr<EmbeddedServerConnection> connection;
     try {
-        const vqserver::Demo::SeedResult seed = vqserver::Demo::CreateDemoDatabase(databasePath);
+        const vqserver::Demo::SeedResult seed =
+            ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
         // vqserver administers the same file: its path is told at every start.
         if (seed.seeded)
             QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;

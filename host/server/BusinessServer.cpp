@@ -55,13 +55,15 @@ ServerReply DatabaseFailure(const DatabaseError& error)
 
 } // namespace
 
-BusinessServer::BusinessServer(const QString& databasePath)
-    : BusinessServer(std::make_unique<SqliteDatabase>(databasePath))
+BusinessServer::BusinessServer(const QString& databasePath, SqliteOpen mode)
+    : BusinessServer(std::make_unique<SqliteDatabase>(databasePath, mode))
 {
 }
 
 BusinessServer::BusinessServer(std::unique_ptr<Storage> database) : FDb(std::move(database))
 {
+    if (const auto* sqlite = dynamic_cast<const SqliteDatabase*>(FDb.get()))
+        FCreated = sqlite->Created();
     Schema::Migrate(*FDb);
 }
 

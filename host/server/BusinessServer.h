@@ -2,6 +2,8 @@
 // The reference business server: runs the named business methods on one database of the
 // storage interface (an SQLite file, or PostgreSQL). Every method is one transaction and
 // answers a result code, a message and, for list methods, a record set.
+#include "SqliteOpen.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,9 +26,10 @@ struct ServerReply {
 
 class BusinessServer {
 public:
-    // Opens the SQLite database file (created when missing) and migrates its schema forward;
-    // throws std::runtime_error (DatabaseError) when the file cannot be used.
-    explicit BusinessServer(const QString& databasePath);
+    // Opens the SQLite database file and migrates its schema forward; throws
+    // std::runtime_error (DatabaseError) when the file cannot be used: a missing path (unless
+    // `mode` creates it), a file of another program, a database of a newer schema version.
+    explicit BusinessServer(const QString& databasePath, SqliteOpen mode = SqliteOpen::Existing);
     // Runs on an open database of either engine, migrating its schema forward.
     explicit BusinessServer(std::unique_ptr<Storage> database);
     ~BusinessServer();
@@ -41,6 +44,8 @@ public:
     static QStringList MethodNames();
 
     Storage& Database() { return *FDb; }
+    // True when the database was made new by this server (see SqliteOpen).
+    bool DatabaseCreated() const { return FCreated; }
 
     // Runs `work` in one write transaction and commits when it returns; rolls back and
     // rethrows when it throws.
@@ -54,6 +59,7 @@ public:
 
 private:
     std::unique_ptr<Storage> FDb;
+    bool FCreated = false;
     std::function<void()> FBeforeCommit;
 };
 

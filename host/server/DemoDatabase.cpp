@@ -305,7 +305,15 @@ SeedResult SeedIfEmpty(BusinessServer& server)
 
 SeedResult CreateDemoDatabase(const QString& path)
 {
-    BusinessServer server(path);
+    BusinessServer server(path, SqliteOpen::CreateIfMissing);
+    return SeedIfEmpty(server);
+}
+
+SeedResult CreateDemoDatabaseIfNew(const QString& path)
+{
+    BusinessServer server(path, SqliteOpen::CreateIfMissing);
+    if (!server.DatabaseCreated())
+        return {};
     return SeedIfEmpty(server);
 }
 

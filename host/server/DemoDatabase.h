@@ -37,7 +37,10 @@ struct SeedResult {
 // mode-2 key file (a random key, mode 0600) when no key is set. Throws std::runtime_error
 // when the key setting is unusable, and DatabaseError when the database fails.
 SeedResult SeedIfEmpty(BusinessServer& server);
-// Opens (creating) the database file and seeds it when empty.
+// Opens (creating when missing) the database file and fills it when it holds no account set.
 SeedResult CreateDemoDatabase(const QString& path);
+// For the host's own default database: makes it with the demonstration data when the path is
+// missing or holds an empty file; a database that exists already is left as it is.
+SeedResult CreateDemoDatabaseIfNew(const QString& path);
 
 } // namespace vqserver::Demo

@@ -2,11 +2,17 @@
 
 #include "SqliteStatement.h"
 
+#include "Schema.h"
+
 #include <QFile>
+#include <QFileInfo>
 
 namespace vqserver {
 
 namespace {
+
+// PRAGMA takes no bound parameters; the id is the server's own constant.
+const std::string ApplicationIdPragma = "PRAGMA application_id=" + std::to_string(ServerApplicationId);
 
 DatabaseError::Kind KindOf(int code)
 {
@@ -29,22 +35,27 @@ void CheckSqlite(sqlite3* db, int rc)
     throw SqliteError(rc, text ? text : "unknown SQLite error");
 }
 
-SqliteDatabase::SqliteDatabase(const QString& path)
+SqliteDatabase::SqliteDatabase(const QString& path, SqliteOpen mode)
 {
     const QByteArray file = QFile::encodeName(path);
+    const bool inMemory = path == QStringLiteral(":memory:");
+    FCreated = !inMemory && !QFileInfo::exists(path);
+    if (FCreated && mode == SqliteOpen::Existing)
+        throw DatabaseError(DatabaseError::Kind::Failed, "no such database: " + path.toStdString());
+    // Without CREATE the open fails, rather than making a file, should the path vanish now.
+    const int create = mode == SqliteOpen::CreateIfMissing ? SQLITE_OPEN_CREATE : 0;
     const int rc = sqlite3_open_v2(file.constData(), &FDb,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX
-                                       | SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+                                   SQLITE_OPEN_READWRITE | create | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
         sqlite3_close(FDb);
         FDb = nullptr;
-        throw SqliteError(rc, message);
+        throw SqliteError(rc, path.toStdString() + ": " + message);
     }
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
     try {
+        RequireServerDatabase(path, mode);
         // Write-ahead logging lets readers go on while one connection writes, and a commit
         // is one append to the log, so a killed process leaves the last committed state.
         // FULL syncs the log at every commit: a switch reported as done survives a power cut.
@@ -52,11 +63,77 @@ SqliteDatabase::SqliteDatabase(const QString& path)
         Exec("PRAGMA synchronous=FULL");
         Exec("PRAGMA foreign_keys=ON");
     } catch (...) {
-        // A file that is no database fails here; the destructor will not run.
+        // The destructor will not run.
+        FStatements.clear();
         sqlite3_close(FDb);
         FDb = nullptr;
         throw;
     }
+}
+
+namespace {
+
+// The tables every version of the server's schema has.
+constexpr const char* ServerTables[] = {"users", "account_sets", "grants", "param_encryption", "account_params",
+                                        "switch_records"};
+
+[[noreturn]] void RefuseFile(const QString& path, const std::string& why)
+{
+    throw DatabaseError(DatabaseError::Kind::Failed,
+                        path.toStdString() + " " + why + "; the file was left as it was");
+}
+
+} // namespace
+
+void SqliteDatabase::RequireServerDatabase(const QString& path, SqliteOpen mode)
+{
+    // Reading the header fails for a file that is no SQLite database at all.
+    int64_t applicationId = 0;
+    int64_t version = 0;
+    int64_t objects = 0;
+    try {
+        applicationId = Prepare("PRAGMA application_id").ScalarInt64().value_or(0);
+        version = Prepare("PRAGMA user_version").ScalarInt64().value_or(0);
+        objects = Prepare("SELECT COUNT(*) FROM sqlite_schema").ScalarInt64().value_or(0);
+    } catch (const SqliteError& error) {
+        if (error.IsBusy())
+            throw;
+        RefuseFile(path, std::string("is not a server database (") + error.what() + ")");
+    }
+    const bool empty = applicationId == 0 && version == 0 && objects == 0;
+    if (empty) {
+        // A database just made here, or an empty file where one may be made: the schema's
+        // creation will mark it.
+        if (mode == SqliteOpen::CreateIfMissing) {
+            FCreated = true;
+            return;
+        }
+        RefuseFile(path, "is an empty file, not a server database (vqserver create-demo makes one)");
+    }
+    if (applicationId != ServerApplicationId) {
+        if (applicationId != 0)
+            RefuseFile(path, "belongs to another program (application_id " + std::to_string(applicationId)
+                                 + "), it is not a server database");
+        // Servers before the mark left application_id 0: such a file is ours when it has a
+        // schema version this server knows and the server's tables.
+        bool ours = version >= 1 && version <= Schema::LatestVersion;
+        for (const char* table : ServerTables) {
+            if (!ours)
+                break;
+            ours = Prepare("SELECT COUNT(*) FROM sqlite_schema WHERE type = 'table' AND name = ?1")
+                       .Bind(1, QString::fromLatin1(table))
+                       .ScalarInt64()
+                       .value_or(0)
+                == 1;
+        }
+        if (!ours)
+            RefuseFile(path, "is not a server database (it holds another program's tables)");
+    }
+    if (version > Schema::LatestVersion)
+        RefuseFile(path, "has schema version " + std::to_string(version) + ", newer than this server's "
+                             + std::to_string(Schema::LatestVersion));
+    if (applicationId == 0)
+        Exec(ApplicationIdPragma.c_str());
 }
 
 SqliteDatabase::~SqliteDatabase()

@@ -2,12 +2,14 @@
 // The SQLite engine of the storage interface: one database file, write-ahead log, a busy
 // timeout, foreign keys on, and a cache of prepared statements. A write transaction takes
 // the file's write lock at once, which also holds every account set.
+#include "SqliteOpen.h"
 #include "Storage.h"
 
 #include <sqlite3.h>
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -26,13 +28,20 @@ private:
 
 class SqliteStatement;
 
+// Marks a file as this server's database (PRAGMA application_id, "VQQX"): set when the schema
+// is created, checked at every open, so that a file of another program is never written.
+constexpr int32_t ServerApplicationId = 0x56515158;
+
+
 class SqliteDatabase final : public Storage {
 public:
     // How long a statement waits for another connection's write lock before it gives up.
     static constexpr int BusyTimeoutMs = 10000;
 
-    // Opens (creating when missing) the database file; throws SqliteError.
-    explicit SqliteDatabase(const QString& path);
+    // Opens the database file; throws DatabaseError for a missing path (unless `mode` creates
+    // it), a file that is no SQLite database, a database of another program and a database of
+    // a newer schema version. Such files are refused before anything is written to them.
+    explicit SqliteDatabase(const QString& path, SqliteOpen mode = SqliteOpen::Existing);
     ~SqliteDatabase() override;
     SqliteDatabase(const SqliteDatabase&) = delete;
     SqliteDatabase& operator=(const SqliteDatabase&) = delete;
@@ -57,9 +66,16 @@ public:
     sqlite3_int64 LastInsertRowId() const;
     int Changes() const;
     sqlite3* Handle() const { return FDb; }
+    // True when the database was new: the path did not exist, or held an empty file.
+    bool Created() const { return FCreated; }
 
 private:
+    // Refuses, before any write, a database that is not this server's or that a newer server
+    // wrote; marks a database of an older server that predates the mark.
+    void RequireServerDatabase(const QString& path, SqliteOpen mode);
+
     sqlite3* FDb = nullptr;
+    bool FCreated = false;
     std::unordered_map<std::string, std::unique_ptr<SqliteStatement>> FStatements;
 };
 

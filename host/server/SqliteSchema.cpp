@@ -126,6 +126,11 @@ void SqliteDatabase::ApplyMigration(int version)
     if (version < 1 || version > static_cast<int>(std::size(Migrations)))
         throw std::logic_error("no SQLite migration to schema version " + std::to_string(version));
     Exec(Migrations[version - 1]);
+    if (version == 1) {
+        // The schema's creation marks the file as this server's database.
+        const std::string mark = "PRAGMA application_id=" + std::to_string(ServerApplicationId);
+        Exec(mark.c_str());
+    }
     SetUserVersion(version);
 }
 

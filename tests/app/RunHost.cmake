@@ -1,4 +1,4 @@
-# Runs vqhost on a new database in its own home, then checks what it wrote.
+# Runs vqhost in its own home (making its own demo database), then checks what it wrote.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK}/home)
 set(ENV{HOME} ${WORK}/home)
@@ -6,15 +6,17 @@ set(ENV{XDG_CONFIG_HOME} ${WORK}/home/.config)
 set(ENV{XDG_DATA_HOME} ${WORK}/home/.local/share)
 unset(ENV{VQ_PARAM_KEY})
 unset(ENV{VQ_PARAM_KEY_FILE})
+# The first start without --database makes the host's own demo database in its data folder.
 execute_process(
-  COMMAND ${HOST} --database ${WORK}/demo.sqlite --account-set 12 --screenshot ${WORK}/shot.png
+  COMMAND ${HOST} --account-set 12 --screenshot ${WORK}/shot.png
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 100)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "vqhost failed (${rc}):\n${out}\n${err}")
 endif()
-if(NOT out MATCHES "demo database created")
+if(NOT out MATCHES "demo database created at ([^\n]*demo\\.sqlite)")
   message(FATAL_ERROR "vqhost did not create the demo database:\n${out}")
 endif()
+file(RENAME ${CMAKE_MATCH_1} ${WORK}/demo.sqlite)
 if(NOT EXISTS ${WORK}/shot.png)
   message(FATAL_ERROR "vqhost wrote no screenshot")
 endif()
@@ -22,12 +24,19 @@ file(SIZE ${WORK}/shot.png size)
 if(size LESS 5000)
   message(FATAL_ERROR "the screenshot is too small to show the form (${size} bytes)")
 endif()
-# A second start on the same database reuses it.
+# A start on a named database uses it as it is.
 execute_process(
   COMMAND ${HOST} --database ${WORK}/demo.sqlite --screenshot ${WORK}/shot2.png
   RESULT_VARIABLE rc2 OUTPUT_VARIABLE out2 ERROR_VARIABLE err2 TIMEOUT 100)
 if(NOT rc2 EQUAL 0 OR out2 MATCHES "demo database created")
-  message(FATAL_ERROR "the second start failed or seeded again (${rc2}):\n${out2}\n${err2}")
+  message(FATAL_ERROR "the second start failed or filled the database again (${rc2}):\n${out2}\n${err2}")
+endif()
+# A named database that does not exist is refused, and no file is made for it.
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/typo.db --screenshot ${WORK}/shot5.png
+  RESULT_VARIABLE rc5 OUTPUT_VARIABLE out5 ERROR_VARIABLE err5 TIMEOUT 100)
+if(rc5 EQUAL 0 OR NOT err5 MATCHES "no such database" OR EXISTS ${WORK}/typo.db)
+  message(FATAL_ERROR "a missing database was not refused, or was made (${rc5}):\n${out5}\n${err5}")
 endif()
 # A user the server does not know is refused with a clear message.
 execute_process(

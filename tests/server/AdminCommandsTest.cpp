@@ -7,6 +7,8 @@
 #include "DemoDatabase.h"
 #include "ParamValueCipher.h"
 
+#include <QFile>
+
 #include <ostream>
 
 namespace servertest {
@@ -181,6 +183,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommand{"UserIdNotANumber", {"list", "DB", "12", "--user", "1x"}, "--user needs a user id"},
         RefusedCommand{"IdWithASign", {"user", "add", "DB", "+7", "某人"}, "must be a positive whole number"}),
     [](const ::testing::TestParamInfo<RefusedCommand>& info) { return std::string(info.param.name); });
+
+// Every command but create-demo works on an existing database only: a mistyped path makes no file.
+TEST_F(AdminCommandsTest, shouldAnswerNoSuchDatabaseForAMissingPath)
+{
+    const QString typo = TempPath(QStringLiteral("typo.db"));
+    for (const QStringList& words : {QStringList{"list", typo, "12"}, QStringList{"user", "list", typo},
+                                     QStringList{"set-date", typo, "clock"}}) {
+        const CommandOutput result = Run(words);
+        EXPECT_EQ(result.status, 1) << words.join(u' ').toStdString();
+        EXPECT_TRUE(result.err.contains(QStringLiteral("no such database"))) << result.err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(typo));
+    EXPECT_EQ(Run({"create-demo", typo}).status, 0);
+    EXPECT_TRUE(Listed({"account-set", "list", typo}).contains(QStringLiteral("(3 行)")));
+}
 
 // Words after "--" are arguments even when they look like options.
 TEST_F(AdminCommandsTest, shouldTakeAValueThatLooksLikeAnOptionAfterTheEndOfOptions)

@@ -1,10 +1,18 @@
-// The database file: its schema version migrates forward, a newer one is refused, and the
-// connection runs in write-ahead-log mode with a busy timeout.
+// The database file: its schema version migrates forward, the server marks its files and
+// opens only its own, a missing path is no database, and a file that is refused is left byte
+// for byte as it was.
 #include "ServerTestSupport.h"
 
+#include "DemoDatabase.h"
 #include "Schema.h"
 #include "SqliteDatabase.h"
 #include "SqliteStatement.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <functional>
+#include <ostream>
 
 namespace servertest {
 namespace {
@@ -15,21 +23,39 @@ class SchemaTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
     QString Path() const { return FDir.filePath(QStringLiteral("schema.db")); }
+    QString Folder() const { return FDir.path(); }
     QTemporaryDir FDir;
 };
 
-TEST_F(SchemaTest, shouldCreateTheLatestSchemaInANewFile)
+QByteArray FileBytes(const QString& path)
 {
-    BusinessServer server(Path());
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
+// A database of another program, written by SQLite itself in rollback-journal mode.
+void MakeOtherProgramsDatabase(const QString& path, const char* sql)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+TEST_F(SchemaTest, shouldCreateTheLatestSchemaMarkedAsTheServersInANewFile)
+{
+    BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
+
+    EXPECT_TRUE(server.DatabaseCreated());
     EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
     EXPECT_EQ(server.Database().Prepare("PRAGMA journal_mode").ScalarText().value_or(QString()), "wal");
+    EXPECT_EQ(server.Database().Prepare("PRAGMA application_id").ScalarInt64().value_or(0), ServerApplicationId);
 }
 
 TEST_F(SchemaTest, shouldMigrateAnOlderFileForwardAndKeepItsRows)
 {
     {
-        SqliteDatabase db(Path());
+        SqliteDatabase db(Path(), SqliteOpen::CreateIfMissing);
         Schema::Migrate(db, 1);
         db.Exec("INSERT INTO users(l_id, vc_name) VALUES (9, 'old')");
         ASSERT_EQ(db.UserVersion(), 1);
@@ -37,36 +63,138 @@ TEST_F(SchemaTest, shouldMigrateAnOlderFileForwardAndKeepItsRows)
 
     BusinessServer server(Path());
 
+    EXPECT_FALSE(server.DatabaseCreated());
     EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
     EXPECT_EQ(server.Database().Prepare("SELECT vc_name FROM users WHERE l_id = 9").ScalarText().value_or(QString()), "old");
     EXPECT_EQ(server.Database().Prepare("SELECT COUNT(*) FROM settings").ScalarInt64().value_or(-1), 0);
 }
 
-TEST_F(SchemaTest, shouldRefuseAFileWrittenByANewerServer)
+// Databases of servers before the mark have application_id 0: they are still ours.
+TEST_F(SchemaTest, shouldOpenAndMarkADatabaseOfAServerBeforeTheMark)
 {
     {
-        SqliteDatabase db(Path());
-        db.SetUserVersion(Schema::LatestVersion + 1);
+        SqliteDatabase db(Path(), SqliteOpen::CreateIfMissing);
+        Schema::Migrate(db);
+        db.Exec("INSERT INTO users(l_id, vc_name) VALUES (9, 'old'); PRAGMA application_id=0");
     }
 
-    EXPECT_THROW(BusinessServer server(Path()), std::runtime_error);
+    BusinessServer server(Path());
+
+    EXPECT_EQ(server.Database().Prepare("PRAGMA application_id").ScalarInt64().value_or(0), ServerApplicationId);
+    EXPECT_EQ(server.Database().Prepare("SELECT vc_name FROM users WHERE l_id = 9").ScalarText().value_or(QString()), "old");
 }
 
-TEST_F(SchemaTest, shouldRefuseAFileThatIsNoDatabase)
+struct ForeignFile {
+    const char* name;
+    std::function<void(const QString& path)> make;
+    const char* reason;   // in the error
+};
+
+void PrintTo(const ForeignFile& c, std::ostream* os)
 {
-    {
-        QFile file(Path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'x'));
+    *os << c.name;
+}
+
+const std::string NewerVersion = "PRAGMA application_id=" + std::to_string(ServerApplicationId) +
+                                 "; PRAGMA user_version=" + std::to_string(Schema::LatestVersion + 1) +
+                                 "; CREATE TABLE future(x)";
+
+const ForeignFile ForeignFiles[] = {
+    {"OtherProgramsNotes",
+     [](const QString& path) { MakeOtherProgramsDatabase(path, "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes VALUES (1, 'keep me')"); },
+     "another program's tables"},
+    {"OtherProgramsNotesWithAVersion",
+     [](const QString& path) { MakeOtherProgramsDatabase(path, "CREATE TABLE notes(body TEXT); PRAGMA user_version=2"); },
+     "another program's tables"},
+    {"OtherProgramsApplicationId",
+     [](const QString& path) { MakeOtherProgramsDatabase(path, "PRAGMA application_id=1234; CREATE TABLE users(l_id)"); },
+     "application_id 1234"},
+    {"NewerSchemaVersion", [](const QString& path) { MakeOtherProgramsDatabase(path, NewerVersion.c_str()); },
+     "newer than this server's"},
+    {"NoDatabaseAtAll",
+     [](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(4096, 'x'));
+     },
+     "is not a server database"},
+    {"EmptyFile",
+     [](const QString& path) {
+         QFile file(path);
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+     },
+     "empty file"},
+};
+
+class ForeignFileTest : public SchemaTest, public ::testing::WithParamInterface<ForeignFile> {};
+
+TEST_P(ForeignFileTest, shouldBeRefusedAndLeftByteForByteAsItWas)
+{
+    GetParam().make(Path());
+    const QByteArray before = FileBytes(Path());
+    const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files);
+
+    try {
+        BusinessServer server(Path());
+        ADD_FAILURE() << "the file was opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromLatin1(GetParam().reason))) << error.what();
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(Path())) << error.what();
+    }
+    EXPECT_THROW(EmbeddedServerConnection(Path(), 1), std::runtime_error);
+
+    EXPECT_EQ(FileBytes(Path()), before);
+    EXPECT_EQ(QDir(Folder()).entryList(QDir::Files), filesBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ForeignFileTest, ::testing::ValuesIn(ForeignFiles),
+                         [](const ::testing::TestParamInfo<ForeignFile>& info) { return std::string(info.param.name); });
+
+// Not even the demonstration is put into a file that is not a server database.
+TEST_F(SchemaTest, shouldNotFillAnotherProgramsDatabaseWithTheDemonstration)
+{
+    MakeOtherProgramsDatabase(Path(), "CREATE TABLE notes(body TEXT)");
+    const QByteArray before = FileBytes(Path());
+    KeySettingScope key(FDir.filePath(QStringLiteral("param.key")));
+
+    EXPECT_THROW(Demo::CreateDemoDatabase(Path()), std::runtime_error);
+    EXPECT_THROW(Demo::CreateDemoDatabaseIfNew(Path()), std::runtime_error);
+
+    EXPECT_EQ(FileBytes(Path()), before);
+}
+
+TEST_F(SchemaTest, shouldAnswerNoSuchDatabaseForAMissingPathAndMakeNoFile)
+{
+    try {
+        BusinessServer server(Path());
+        ADD_FAILURE() << "a missing path was opened";
+    } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("no such database"))) << error.what();
     }
 
-    EXPECT_THROW(BusinessServer server(Path()), std::runtime_error);
+    EXPECT_FALSE(QFile::exists(Path()));
+    EXPECT_TRUE(QDir(Folder()).entryList(QDir::Files).isEmpty());
+}
+
+// The host's own database is filled once, when it is made; an existing one is left as it is.
+TEST_F(SchemaTest, shouldFillTheHostsOwnDatabaseOnlyWhenItIsNew)
+{
+    KeySettingScope key(FDir.filePath(QStringLiteral("param.key")));
+    {
+        BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
+    }
+
+    EXPECT_FALSE(Demo::CreateDemoDatabaseIfNew(Path()).seeded);
+    EXPECT_EQ(QueryInt(Path(), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 0);
+    const QString fresh = FDir.filePath(QStringLiteral("fresh.db"));
+    EXPECT_TRUE(Demo::CreateDemoDatabaseIfNew(fresh).seeded);
+    EXPECT_EQ(QueryInt(fresh, QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
 }
 
 TEST_F(SchemaTest, shouldAnswerAServerFaultWhenATableIsMissing)
 {
     KeySettingScope key(FDir.filePath(QStringLiteral("param.key")));
-    BusinessServer server(Path());
+    BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
     server.Database().Exec("INSERT INTO users(l_id, vc_name) VALUES (1, 'u'); "
                            "INSERT INTO account_sets VALUES (12, 'a', 1); INSERT INTO grants VALUES (1, 12, 7); "
                            "DROP TABLE vouchers");
