@@ -82,6 +82,37 @@ QString MakeOwnerOnlyFolders(const QString& folder)
     return QString();
 }
 
+QString WriteFailure(const QString& path, int error)
+{
+    return QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, SystemError(error));
+}
+
+// Writes `key` to a new file beside `path` and links it in under `path`, so that the key file
+// appears whole or not at all. When another first start linked its key first, that key is the
+// installation's: it is read back with the same checks as any key file, and ours is dropped.
+EnsuredParamKey PublishNewKey(const QString& path, const QByteArray& key)
+{
+    QByteArray scratch = QFile::encodeName(path) + ".new-XXXXXX";
+    ScopedFd file{::mkostemp(scratch.data(), O_CLOEXEC)};
+    if (file.fd < 0)
+        return {Failure(WriteFailure(path, errno)), QString()};
+    // mkostemp makes the file 0600; fchmod makes sure whatever the platform.
+    if (::fchmod(file.fd, 0600) != 0 || !WriteAll(file.fd, key + '\n') || ::fsync(file.fd) != 0) {
+        const int error = errno;
+        ::unlink(scratch.constData());
+        return {Failure(WriteFailure(path, error)), QString()};
+    }
+    // link() never replaces an existing file: of two first starts exactly one links its key.
+    const int linked = ::link(scratch.constData(), QFile::encodeName(path).constData());
+    const int linkError = errno;
+    ::unlink(scratch.constData());
+    if (linked == 0)
+        return {{key, QString()}, path};
+    if (linkError == EEXIST)
+        return {ReadParamKeyFile(path), QString()};
+    return {Failure(WriteFailure(path, linkError)), QString()};
+}
+
 } // namespace
 
 QByteArray GenerateParamKey()
@@ -114,17 +145,7 @@ EnsuredParamKey EnsureParamKey()
     if (!folderError.isEmpty())
         return {Failure(folderError), QString()};
     const QByteArray key = GenerateParamKey();
-    // O_EXCL: an existing file, made meanwhile by someone else, is never overwritten.
-    ScopedFd file{::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-    if (file.fd < 0)
-        return {Failure(QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, SystemError(errno))), QString()};
-    // As with the folders, the umask must not leave the owner unable to read the key back.
-    if (::fchmod(file.fd, 0600) != 0 || !WriteAll(file.fd, key + '\n') || ::fsync(file.fd) != 0) {
-        const QString error = SystemError(errno);
-        ::unlink(QFile::encodeName(path).constData());
-        return {Failure(QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, error)), QString()};
-    }
-    return {{key, QString()}, path};
+    return PublishNewKey(path, key);
 }
 
 } // namespace vqserver

@@ -3,8 +3,13 @@
 
 #include "ParamKeyCreation.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -54,6 +59,42 @@ TEST_F(KeyCreationTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
     const EnsuredParamKey second = EnsureParamKey();
     EXPECT_EQ(second.key.key, first.key.key);
     EXPECT_TRUE(second.createdFile.isEmpty());
+}
+
+// First starts at once: one writes the key, every other reads that key back, none fails.
+TEST_F(KeyCreationTest, shouldGiveEveryFirstStartAtOnceTheKeyOfTheOneThatWroteIt)
+{
+    constexpr int Starts = 8;
+    for (int round = 0; round < 20; ++round) {
+        const QString path = FDir.filePath(QStringLiteral("round%1/param.key").arg(round));
+        KeySettingScope scope(path);
+        std::vector<EnsuredParamKey> results(Starts);
+        std::atomic<int> waiting{Starts};
+        std::vector<std::thread> starts;
+        for (int i = 0; i < Starts; ++i)
+            starts.emplace_back([&, i] {
+                // All start together, so that they meet between the look for the file and its creation.
+                waiting.fetch_sub(1);
+                while (waiting.load() > 0) {
+                }
+                results[static_cast<size_t>(i)] = EnsureParamKey();
+            });
+        for (std::thread& start : starts)
+            start.join();
+
+        int writers = 0;
+        for (const EnsuredParamKey& result : results) {
+            ASSERT_TRUE(result.key.Ok()) << "round " << round << ": " << result.key.error.toStdString();
+            EXPECT_EQ(result.key.key, results.front().key.key);
+            writers += result.createdFile.isEmpty() ? 0 : 1;
+        }
+        EXPECT_EQ(writers, 1);
+        EXPECT_EQ(ModeOf(path), 0600u);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), results.front().key.key + '\n');
+        EXPECT_EQ(QFileInfo(path).dir().entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("param.key")});
+    }
 }
 
 struct UmaskCase {
