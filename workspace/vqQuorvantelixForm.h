@@ -185,7 +185,7 @@ private:
     void BindReportActions(TBaseListFrame* list, const QString& caption);
     void ReleaseListsOfNodes();
     void FreeReleasedLists(const TBaseListFrame* keep);
-    void RunSwitch(uint32_t checkStep);
+    void RunSwitch(uint32_t checkStep, const TAction* action);
     void ApplySwitchRule(QObject* Sender, TSwitchAction Action);
     TSwitchSituation Situation(const TBaseListFrame* list) const;
 

@@ -5,6 +5,7 @@
 #include "Base_ListFrame.h"
 #include "BusinessMethod.h"
 #include "MessageBoxService.h"
+#include "ServerCallWait.h"
 #include "SwitchSteps.h"
 #include "TAction.h"
 #include "TDataSet.h"
@@ -70,26 +71,30 @@ bool TvqQuorvantelixForm::CallSwitchMethod(uint32_t Step)
     return false;
 }
 
-void TvqQuorvantelixForm::RunSwitch(uint32_t checkStep)
+void TvqQuorvantelixForm::RunSwitch(uint32_t checkStep, const TAction* action)
 {
-    if (CallSwitchMethod(checkStep))
-        CallSwitchMethod(checkStep + 1);
+    {
+        // A long step is shown under the action's caption while the window waits for it.
+        const TBusyStepCaption step(action->Caption());
+        if (CallSwitchMethod(checkStep))
+            CallSwitchMethod(checkStep + 1);
+    }
     ParamEdtChange(nullptr);
 }
 
 void TvqQuorvantelixForm::actWCExecute(QObject* Sender)
 {
-    RunSwitch(ssDayCompleteCheck);
+    RunSwitch(ssDayCompleteCheck, actWC);
 }
 
 void TvqQuorvantelixForm::actQRExecute(QObject* Sender)
 {
-    RunSwitch(ssConfirmCheck);
+    RunSwitch(ssConfirmCheck, actQR);
 }
 
 void TvqQuorvantelixForm::actCXExecute(QObject* Sender)
 {
-    RunSwitch(ssUndoCheck);
+    RunSwitch(ssUndoCheck, actCX);
 }
 
 TSwitchSituation TvqQuorvantelixForm::Situation(const TBaseListFrame* list) const

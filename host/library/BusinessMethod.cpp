@@ -1,15 +1,18 @@
 #include "BusinessMethod.h"
 
+#include "ServerCallWait.h"
 #include "ServerConnection.h"
 
 #include <QStringDecoder>
 
+#include <atomic>
 #include <exception>
 #include <utility>
 
 namespace {
 
-bool callInProgress = false;
+// Read also by calls that a connection makes from the worker thread of the running call.
+std::atomic<bool> callInProgress = false;
 
 // Marks a business method as running for as long as it exists.
 class CallInProgressGuard {
@@ -29,7 +32,8 @@ int CallConnection(IServerConnection& connection, const QString& method, const Q
                    QByteArray& data, QString& message)
 {
     try {
-        BusinessResult result = connection.Call(method, request);
+        // The window keeps painting while the server works; the result is the same.
+        BusinessResult result = WaitForServerCall(method, [&] { return connection.Call(method, request); });
         data = std::move(result.data);
         message = std::move(result.message);
         return result.code;

@@ -26,8 +26,11 @@ VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const char* request
 // (a record set as XML text, as a String Variant; Unassigned when the answer has none) and
 // MESSAGE the text for the user (may be empty).
 //
-// The call blocks the calling (user-interface) thread until the answer is there and runs no
-// event loop meanwhile, so no user action can run while a method is under way. Failures of
+// The call returns when the answer is there. Made on the user-interface thread, the
+// connection is called from a worker thread; a call that takes longer than a moment lets the
+// windows paint meanwhile, with the hourglass shown, the user's input dropped and, for a long
+// call, a small indicator naming the step (ServerCallWait.h), so no user action can run while a
+// method is under way. Failures of
 // the call itself are answered as values: no connection installed (BusinessNoConnection), an
 // error thrown by the connection (BusinessCallFailed), a call made while another one is
 // still running (BusinessBusy); MESSAGE then says what happened.

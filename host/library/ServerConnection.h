@@ -28,7 +28,9 @@ class VQ_HOSTLIB_EXPORT IServerConnection {
 public:
     virtual ~IServerConnection();
     // Runs one business method with its request text; must not throw for server-side
-    // failures (those are negative codes).
+    // failures (those are negative codes). Called from a worker thread while the user-interface
+    // thread waits; the other members may be called from the user-interface thread meanwhile,
+    // so a connection serialises its own calls.
     virtual BusinessResult Call(const QString& method, const QString& request) = 0;
     // The logged-in user's id.
     virtual int CurrentUserID() const = 0;

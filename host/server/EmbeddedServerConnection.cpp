@@ -22,6 +22,7 @@ EmbeddedServerConnection::~EmbeddedServerConnection() = default;
 
 BusinessResult EmbeddedServerConnection::Call(const QString& method, const QString& request)
 {
+    const std::lock_guard<std::mutex> lock(FLock);
     vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
     BusinessResult result{reply.code, QByteArray(), reply.message};
     if (reply.records)
@@ -36,6 +37,7 @@ int EmbeddedServerConnection::CurrentUserID() const
 
 QList<DictionaryItem> EmbeddedServerConnection::Dictionary(const QString& name)
 {
+    const std::lock_guard<std::mutex> lock(FLock);
     QList<DictionaryItem> items;
     try {
         FServer->InReadTransaction([&] { items = vqserver::Directory(FServer->Database()).Dictionary(name, FUserId); });
@@ -48,6 +50,7 @@ QList<DictionaryItem> EmbeddedServerConnection::Dictionary(const QString& name)
 
 int EmbeddedServerConnection::BookGrant(int accountSetId)
 {
+    const std::lock_guard<std::mutex> lock(FLock);
     int bits = 0;
     try {
         FServer->InReadTransaction(
@@ -60,6 +63,7 @@ int EmbeddedServerConnection::BookGrant(int accountSetId)
 
 double EmbeddedServerConnection::DatabaseDate()
 {
+    const std::lock_guard<std::mutex> lock(FLock);
     double date = 0;
     try {
         FServer->InReadTransaction([&] { date = vqserver::Directory(FServer->Database()).DatabaseDate(); });

@@ -1,11 +1,13 @@
 #pragma once
 // The host's connection to the reference server running in its own process: one SQLite
-// database file, one logged-in user.
+// database file, one logged-in user. Safe to call from any thread, one call at a time: a
+// business method runs on a worker thread while the window may still ask for a grant.
 #include "ServerConnection.h"
 
 #include <QString>
 
 #include <memory>
+#include <mutex>
 
 namespace vqserver {
 class BusinessServer;
@@ -31,4 +33,5 @@ public:
 private:
     std::unique_ptr<vqserver::BusinessServer> FServer;
     int FUserId;
+    std::mutex FLock;   // one call into the server at a time
 };

@@ -1,5 +1,7 @@
 #include "TActionList.h"
 
+#include "TBusyScope.h"
+
 #include "TAction.h"
 #include "TApplication.h"
 #include "TForm.h"
@@ -52,7 +54,8 @@ private:
 
     void Run()
     {
-        if (FRunning || Application()->Reporting())
+        // A busy application is waiting for a call the update handlers may also need.
+        if (FRunning || Application()->Reporting() || TBusyScope::Active())
             return;
         FRunning = true;
         const QList<QPointer<TActionList>> lists(FLists.cbegin(), FLists.cend());

@@ -1,0 +1,175 @@
+// A switch step that keeps the server busy: the window goes on painting, the user's input is
+// dropped, a second click starts nothing, and a small indicator names the step.
+#include "WorkspaceTestSupport.h"
+
+#include "RenderForReview.h"
+#include "ServerCallWait.h"
+#include "TBusyScope.h"
+#include "TDBGridEh.h"
+#include "TDataSet.h"
+#include "TDataSource.h"
+#include "vqQuorvantelixForm.h"
+#include "vqQuorvantelixFrame.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+// Holds the server's answer to one method until the test opens it.
+class Gate {
+public:
+    void Wait()
+    {
+        ++FEntered;
+        std::unique_lock<std::mutex> lock(FLock);
+        FOpened.wait(lock, [this] { return FOpen; });
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FOpen = true;
+        }
+        FOpened.notify_all();
+    }
+    int Entered() const { return FEntered; }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FOpened;
+    bool FOpen = false;
+    std::atomic<int> FEntered = 0;
+};
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject {
+public:
+    std::atomic<int> Count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++Count;
+        return false;
+    }
+};
+
+QWidget* ShownBusyIndicator()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(BusyIndicatorName) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+// What the test saw while the check step was held.
+struct SeenWhileBusy {
+    bool HourglassAtOnce = false;
+    bool Painted = false;
+    QString IndicatorText;
+    int CheckCallsAfterSecondClick = -1;
+    int RecNoBefore = -1;
+    int RecNoAfterKey = -1;
+    bool TimedOut = false;
+};
+
+class BusyCall : public WorkspaceFixture {};
+
+TEST_F(BusyCall, aLongStepKeepsTheWindowPaintingBlocksInputAndShowsTheStep)
+{
+    Gate gate;
+    const auto answer = Server->onCall;
+    Server->onCall = [&gate, answer](const QString& method, const QString& request) {
+        if (method == QLatin1String("LCCP_DRZWWC_JY"))
+            gate.Wait();
+        return answer(method, request);
+    };
+    Server->Rows = {SwitchRow{31, 12, Dec01 - 3}, SwitchRow{47, 12, Dec01 - 2}};
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    Idle();
+    ASSERT_TRUE(Form->btnWC->isEnabled());
+    TDBGridEh* grid = List()->DBGridEh1;
+    TDataSet* records = List()->dsData->DataSet();
+    records->First();
+    PaintCounter paints;
+    Form->installEventFilter(&paints);
+
+    // Given the check step held by the server, the test acts from inside the wait.
+    SeenWhileBusy seen;
+    QElapsedTimer clock;
+    clock.start();
+    int stage = 0;
+    int paintsBefore = 0;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 10000) {
+            seen.TimedOut = true;
+            gate.Open();
+            driver.stop();
+            return;
+        }
+        switch (stage) {
+        case 0:   // the call is under way
+            if (gate.Entered() == 0)
+                return;
+            seen.HourglassAtOnce = QGuiApplication::overrideCursor() != nullptr
+                && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            paintsBefore = paints.Count;
+            Form->update();
+            stage = 1;
+            return;
+        case 1:   // the window still paints
+            if (paints.Count == paintsBefore)
+                return;
+            seen.Painted = true;
+            seen.RecNoBefore = records->RecNo();
+            QTest::mouseClick(Form->btnWC, Qt::LeftButton);
+            QTest::keyClick(grid, Qt::Key_Down);
+            seen.CheckCallsAfterSecondClick = gate.Entered();
+            seen.RecNoAfterKey = records->RecNo();
+            stage = 2;
+            return;
+        case 2:   // after a moment the step is named
+            if (QWidget* indicator = ShownBusyIndicator()) {
+                const auto* text = indicator->findChild<QLabel*>(QStringLiteral("BusyIndicatorText"));
+                seen.IndicatorText = text ? text->text() : QString();
+                SaveRenderForReview(Form->window()->grab().toImage(), "busy-form.png");
+                SaveRenderForReview(indicator->grab().toImage(), "busy-indicator.png");
+                gate.Open();
+                driver.stop();
+            }
+            return;
+        }
+    });
+    driver.start(10);
+
+    QTest::mouseClick(Form->btnWC, Qt::LeftButton);
+
+    ASSERT_FALSE(seen.TimedOut) << "stage " << stage;
+    EXPECT_TRUE(seen.HourglassAtOnce);
+    EXPECT_TRUE(seen.Painted);
+    EXPECT_EQ(seen.CheckCallsAfterSecondClick, 1);
+    EXPECT_EQ(seen.RecNoAfterKey, seen.RecNoBefore);
+    EXPECT_EQ(seen.IndicatorText, QStringLiteral("正在执行“当日账务完成”，请稍候……"));
+    // The result is handled as before: check, execution, then the refresh.
+    EXPECT_EQ(Server->MethodsCalled(QStringLiteral("LCCP_")),
+              (QStringList{QStringLiteral("LCCP_DRZWWC_JY"), QStringLiteral("LCCP_DRZWWC_ZX")}));
+    EXPECT_TRUE(Form->isVisible());
+    EXPECT_FALSE(TBusyScope::Active());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(ShownBusyIndicator(), nullptr);
+    // Input reaches the form again.
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_NE(records->RecNo(), seen.RecNoBefore);
+}
+
+} // namespace
