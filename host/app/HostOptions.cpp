@@ -12,7 +12,8 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to a PNG after start-up and exit."), QStringLiteral("FILE"));
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"));
     const QCommandLineOption accountSet(QStringLiteral("account-set"), QStringLiteral("Account set to choose after start-up."), QStringLiteral("ID"));
-    parser.addOptions({database, user, screenshot, module, accountSet});
+    const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL database of a team (libpq connection string or URI; the password from PGPASSFILE, ~/.pgpass or PGPASSWORD)."), QStringLiteral("CONNECTION"));
+    parser.addOptions({database, pg, user, screenshot, module, accountSet});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -26,6 +27,11 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     }
     HostOptions options;
     options.databasePath = parser.value(database);
+    options.pgConnection = parser.value(pg);
+    if (!options.databasePath.isEmpty() && !options.pgConnection.isEmpty()) {
+        error = QStringLiteral("--database and --pg exclude each other");
+        return std::nullopt;
+    }
     bool ok = false;
     options.userId = parser.value(user).toInt(&ok);
     if (!ok) {

@@ -7,6 +7,7 @@
 
 struct HostOptions {
     QString databasePath;     // empty: the demo database in the user's data directory
+    QString pgConnection;     // non-empty: run the server on this PostgreSQL database instead
     int userId = 1;           // the logged-in user
     QString screenshotPath;   // non-empty: render the window to this PNG after start-up, then exit
     QString modulePath;       // empty: the module next to the host's build or install

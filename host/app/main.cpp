@@ -8,6 +8,7 @@
 #include "EmbeddedServerConnection.h"
 #include "QtStartup.h"
 #include "QtTranslation.h"
+#include "StorageLocation.h"
 #include "ServerConnection.h"
 #include "TApplication.h"
 #include "Vqiniutils.h"
@@ -79,19 +80,29 @@ int main(int argc, char** argv)
     const QString databasePath =
         ownDatabase ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite")) : options->databasePath;
     std::unique_ptr<EmbeddedServerConnection> connection;
-    try {
-        const vqserver::Demo::SeedResult seed =
-            ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
-        // vqserver administers the same file: its path is told at every start.
-        if (seed.seeded)
-            QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
-        else
-            QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
-        if (!seed.createdKeyFile.isEmpty())
-            QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
-        connection = std::make_unique<EmbeddedServerConnection>(databasePath, options->userId);
-    } catch (const std::exception& e) {
-        return Fail(QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what())));
+    if (!options->pgConnection.isEmpty()) {
+        // A team's database is never filled with the demonstration by a host.
+        try {
+            connection = std::make_unique<EmbeddedServerConnection>(
+                vqserver::StorageLocation::Postgres(options->pgConnection), options->userId);
+        } catch (const std::exception& e) {
+            return Fail(QStringLiteral("the PostgreSQL database cannot be used: %1").arg(QString::fromUtf8(e.what())));
+        }
+    } else {
+        try {
+            const vqserver::Demo::SeedResult seed =
+                ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
+            // vqserver administers the same file: its path is told at every start.
+            if (seed.seeded)
+                QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
+            else
+                QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
+            if (!seed.createdKeyFile.isEmpty())
+                QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
+            connection = std::make_unique<EmbeddedServerConnection>(databasePath, options->userId);
+        } catch (const std::exception& e) {
+            return Fail(QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what())));
+        }
     }
     SetServerConnection(connection.get());
     SetIniFilename(QDir(DataDirectory()).filePath(QStringLiteral("vqhost.ini")));

@@ -29,7 +29,7 @@ QByteArray ModeTwoKey()
 
 int AccountParams::EncryptionMode(const QString& code)
 {
-    Statement& query = FDb.Prepare("SELECT l_jmfs FROM param_encryption WHERE vc_csdm = ?1 COLLATE NOCASE");
+    Statement& query = FDb.Prepare("SELECT l_jmfs FROM param_encryption WHERE UPPER(vc_csdm) = UPPER(?1)");
     query.Bind(1, code);
     if (!query.Step())
         return 0;

@@ -4,6 +4,7 @@
 #include "ReplyCodes.h"
 #include "Schema.h"
 #include "SqliteDatabase.h"
+#include "StorageLocation.h"
 #include "Transaction.h"
 
 #include "DataErrors.h"
@@ -16,17 +17,17 @@ namespace {
 
 struct MethodEntry {
     const char16_t* name;
-    bool changes;   // runs under the write lock and commits its changes
+    bool changes;   // a write transaction; the switch steps lock their account set in it
     void (*run)(MethodContext&);
 };
 
 constexpr MethodEntry Methods[] = {
     {u"Quorvantelix_list", false, ListSwitchRecords},
-    {u"LCCP_DRZWWC_JY", false, CheckDayComplete},
+    {u"LCCP_DRZWWC_JY", true, CheckDayComplete},
     {u"LCCP_DRZWWC_ZX", true, ExecuteDayComplete},
-    {u"LCCP_QRQH_JY", false, CheckConfirmSwitch},
+    {u"LCCP_QRQH_JY", true, CheckConfirmSwitch},
     {u"LCCP_QRQH_ZX", true, ExecuteConfirmSwitch},
-    {u"LCCP_CXQH_JY", false, CheckUndoSwitch},
+    {u"LCCP_CXQH_JY", true, CheckUndoSwitch},
     {u"LCCP_CXQH_ZX", true, ExecuteUndoSwitch},
     {u"Get_Account_SysParam", false, GetAccountSysParam},
     {u"Get_SysParam_Encrypt", false, GetSysParamEncrypt},
@@ -57,6 +58,11 @@ ServerReply DatabaseFailure(const DatabaseError& error)
 
 BusinessServer::BusinessServer(const QString& databasePath, SqliteOpen mode)
     : BusinessServer(std::make_unique<SqliteDatabase>(databasePath, mode))
+{
+}
+
+BusinessServer::BusinessServer(const StorageLocation& location, SqliteOpen mode)
+    : BusinessServer(OpenStorage(location, mode))
 {
 }
 

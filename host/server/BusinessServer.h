@@ -16,6 +16,7 @@ class Recordset;
 namespace vqserver {
 
 class Storage;
+struct StorageLocation;
 
 // A business method's answer as the server makes it.
 struct ServerReply {
@@ -30,6 +31,9 @@ public:
     // std::runtime_error (DatabaseError) when the file cannot be used: a missing path (unless
     // `mode` creates it), a file of another program, a database of a newer schema version.
     explicit BusinessServer(const QString& databasePath, SqliteOpen mode = SqliteOpen::Existing);
+    // Opens the database of either engine and migrates its schema forward (`mode` applies to
+    // an SQLite file; an empty PostgreSQL database gets the schema).
+    explicit BusinessServer(const StorageLocation& location, SqliteOpen mode = SqliteOpen::Existing);
     // Runs on an open database of either engine, migrating its schema forward.
     explicit BusinessServer(std::unique_ptr<Storage> database);
     ~BusinessServer();

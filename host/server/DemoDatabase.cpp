@@ -265,7 +265,7 @@ void SeedParams(Storage& db)
 
 bool HasAccountSets(Storage& db)
 {
-    return db.Prepare("SELECT EXISTS (SELECT 1 FROM account_sets)").ScalarInt64().value_or(0) != 0;
+    return db.Prepare("SELECT COUNT(*) FROM (SELECT 1 FROM account_sets LIMIT 1) AS any_set").ScalarInt64().value_or(0) != 0;
 }
 
 } // namespace
@@ -305,7 +305,12 @@ SeedResult SeedIfEmpty(BusinessServer& server)
 
 SeedResult CreateDemoDatabase(const QString& path)
 {
-    BusinessServer server(path, SqliteOpen::CreateIfMissing);
+    return CreateDemoDatabase(StorageLocation::SqliteFile(path));
+}
+
+SeedResult CreateDemoDatabase(const StorageLocation& location)
+{
+    BusinessServer server(location, SqliteOpen::CreateIfMissing);
     return SeedIfEmpty(server);
 }
 

@@ -4,6 +4,7 @@
 // shows every refusal of the confirm checks and the question, one with a switch in force
 // that shows the refusals of undo), and parameters stored enciphered under modes 1 and 2.
 #include "BusinessServer.h"
+#include "StorageLocation.h"
 
 #include <QString>
 
@@ -42,5 +43,7 @@ SeedResult CreateDemoDatabase(const QString& path);
 // For the host's own default database: makes it with the demonstration data when the path is
 // missing or holds an empty file; a database that exists already is left as it is.
 SeedResult CreateDemoDatabaseIfNew(const QString& path);
+// The same as CreateDemoDatabase on a database of either engine.
+SeedResult CreateDemoDatabase(const StorageLocation& location);
 
 } // namespace vqserver::Demo

@@ -4,18 +4,28 @@
 #include "Directory.h"
 #include "OleDate.h"
 #include "Storage.h"
+#include "StorageLocation.h"
 
 #include "RecordSetXml.h"
 
 #include <stdexcept>
 
 EmbeddedServerConnection::EmbeddedServerConnection(const QString& databasePath, int userId)
-    : FServer(std::make_unique<vqserver::BusinessServer>(databasePath)), FUserId(userId)
+    : EmbeddedServerConnection(vqserver::StorageLocation::SqliteFile(databasePath), userId)
+{
+}
+
+EmbeddedServerConnection::EmbeddedServerConnection(const vqserver::StorageLocation& location, int userId)
+    : FServer(std::make_unique<vqserver::BusinessServer>(location)), FUserId(userId)
 {
     bool known = false;
     FServer->InReadTransaction([&] { known = vqserver::Directory(FServer->Database()).UserName(userId).has_value(); });
+    // The connection string is not repeated: it names the database, and nothing more is needed.
+    const std::string where = location.engine == vqserver::StorageLocation::Engine::Sqlite
+        ? location.target.toStdString()
+        : std::string("the PostgreSQL database");
     if (!known)
-        throw std::runtime_error("user " + std::to_string(userId) + " does not exist in " + databasePath.toStdString());
+        throw std::runtime_error("user " + std::to_string(userId) + " does not exist in " + where);
 }
 
 EmbeddedServerConnection::~EmbeddedServerConnection() = default;

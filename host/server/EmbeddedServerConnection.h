@@ -11,6 +11,7 @@
 
 namespace vqserver {
 class BusinessServer;
+struct StorageLocation;
 }
 
 class EmbeddedServerConnection : public IServerConnection {
@@ -19,6 +20,8 @@ public:
     // with vqserver::Demo::SeedIfEmpty for the demonstration) as the user `userId`. Throws
     // std::runtime_error when the file cannot be used or the user does not exist.
     EmbeddedServerConnection(const QString& databasePath, int userId);
+    // The same on a database of either engine (nothing is seeded).
+    EmbeddedServerConnection(const vqserver::StorageLocation& location, int userId);
     ~EmbeddedServerConnection() override;
 
     BusinessResult Call(const QString& method, const QString& request) override;

@@ -62,7 +62,7 @@ QString SwitchRules::UnclassifiedProducts()
 {
     Statement& query = FDb.Prepare(
         "SELECT DISTINCT z.vc_zqdm, z.vc_zqmc FROM holdings h JOIN tzqxx z ON z.l_zqid = h.l_zqid "
-        "WHERE h.l_ztbh = ?1 AND (z.l_zqlbmx4 IS NULL OR z.l_zqlbmx4 = '') ORDER BY z.vc_zqdm");
+        "WHERE h.l_ztbh = ?1 AND (z.l_zqlbmx4 IS NULL OR CAST(z.l_zqlbmx4 AS TEXT) = '') ORDER BY z.vc_zqdm");
     query.Bind(1, FAccountSet);
     QStringList products;
     while (query.Step())

@@ -23,6 +23,8 @@ public:
         const RequestText request(context.request, "Param");
         FAccountSetId = request.Integer("l_ztbh", 1, std::numeric_limits<int32_t>::max());
         FDay = request.Integer("d_rq", OleDate::FirstDay, OleDate::LastDay);
+        // Before any check: a step on the same account set waits here until this one ends.
+        context.db.LockAccountSet(FAccountSetId);
         FAccountSet = context.directory.RequireGrant(context.userId, FAccountSetId, grantBit, stepName);
         FSwitchDateInForce = context.params.PlainValue(FAccountSetId, SwitchDateParam());
     }

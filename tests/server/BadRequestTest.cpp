@@ -71,7 +71,7 @@ class BadRequestTest : public DemoServerTest, public ::testing::WithParamInterfa
 TEST_P(BadRequestTest, shouldRefuseAndWriteNothing)
 {
     const BadRequestCase& c = GetParam();
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
     const BusinessResult result = Call(QString::fromUtf8(c.method), QString::fromUtf8(c.request));
 
@@ -79,7 +79,7 @@ TEST_P(BadRequestTest, shouldRefuseAndWriteNothing)
     EXPECT_TRUE(result.message.contains(QString::fromUtf8(c.fragment))) << result.message.toStdString();
     EXPECT_FALSE(result.message.isEmpty());
     EXPECT_TRUE(result.data.isEmpty());
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, BadRequestTest, ::testing::ValuesIn(Cases),
@@ -89,13 +89,13 @@ using ConnectionGateTest = DemoServerTest;
 
 TEST_F(ConnectionGateTest, shouldRefuseAConnectionForAUserThatDoesNotExist)
 {
-    EXPECT_THROW(EmbeddedServerConnection(DatabasePath(), 42), std::runtime_error);
+    EXPECT_THROW(EmbeddedServerConnection(Location(), 42), std::runtime_error);
 }
 
 TEST_F(ConnectionGateTest, shouldRefuseEveryMethodForAUserRemovedAfterLogin)
 {
     EmbeddedServerConnection& viewer = As(vqserver::Demo::ViewerUser);
-    ExecSql(DatabasePath(), QStringLiteral("DELETE FROM grants WHERE l_user = 4; DELETE FROM users WHERE l_id = 4"));
+    ExecSql(Location(), QStringLiteral("DELETE FROM grants WHERE l_user = 4; DELETE FROM users WHERE l_id = 4"));
 
     const BusinessResult result = viewer.Call(QStringLiteral("Get_SysParam_Encrypt"), QString());
 

@@ -18,8 +18,8 @@ using ConcurrencyTest = DemoServerTest;
 TEST_F(ConcurrencyTest, shouldKeepEveryChangeOfTwoConnectionsWritingAtOnce)
 {
     constexpr int Steps = 60;
-    EmbeddedServerConnection first(DatabasePath(), Demo::AdminUser);
-    EmbeddedServerConnection second(DatabasePath(), Demo::ReviewerUser);
+    EmbeddedServerConnection first(Location(), Demo::AdminUser);
+    EmbeddedServerConnection second(Location(), Demo::ReviewerUser);
     std::vector<int> firstCodes;
     std::vector<int> secondCodes;
     // Each host completes its own days and reads the list in between.
@@ -37,10 +37,10 @@ TEST_F(ConcurrencyTest, shouldKeepEveryChangeOfTwoConnectionsWritingAtOnce)
 
     EXPECT_EQ(std::count(firstCodes.begin(), firstCodes.end(), 0), 2 * Steps);
     EXPECT_EQ(std::count(secondCodes.begin(), secondCodes.end(), 0), 2 * Steps);
-    EXPECT_EQ(QueryInt(DatabasePath(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
                                                       "d_qhrq >= 50000 AND vc_maker = '1'")),
               Steps);
-    EXPECT_EQ(QueryInt(DatabasePath(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = 12 AND "
                                                       "d_qhrq >= 60000 AND vc_maker = '3'")),
               Steps);
 }
@@ -48,8 +48,8 @@ TEST_F(ConcurrencyTest, shouldKeepEveryChangeOfTwoConnectionsWritingAtOnce)
 TEST_F(ConcurrencyTest, shouldLetOnlyOneOfTwoHostsConfirmTheSameDay)
 {
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay)).code, 0);
-    EmbeddedServerConnection first(DatabasePath(), Demo::AdminUser);
-    EmbeddedServerConnection second(DatabasePath(), Demo::AdminUser);
+    EmbeddedServerConnection first(Location(), Demo::AdminUser);
+    EmbeddedServerConnection second(Location(), Demo::AdminUser);
     int firstCode = 1;
     int secondCode = 1;
 

@@ -111,12 +111,12 @@ TEST_F(ConnectionTest, shouldFollowTheClockOnceTheFixedDateIsCleared)
 
 TEST_F(ConnectionTest, shouldSeedOnlyOnce)
 {
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
-    const Demo::SeedResult again = Demo::CreateDemoDatabase(DatabasePath());
+    const Demo::SeedResult again = Demo::CreateDemoDatabase(Location());
 
     EXPECT_FALSE(again.seeded);
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
 }
 
 } // namespace

@@ -37,7 +37,7 @@ protected:
     // Length of the text stored in the table.
     qint64 StoredLength(int accountSetId, const char* code)
     {
-        return QueryInt(DatabasePath(),
+        return QueryInt(Location(),
                         QStringLiteral("SELECT length(vc_csz) FROM account_params WHERE l_ztbh = %1 AND vc_csdm = '%2'")
                             .arg(accountSetId)
                             .arg(QString::fromLatin1(code)));
@@ -136,7 +136,7 @@ TEST_F(ParamTest, shouldReencipherStoredValuesWhenAParameterIsListedOrUnlisted)
 TEST_F(ParamTest, shouldRefuseToSetAModeTwoValueWhenTheKeyFileIsOpenToOthers)
 {
     ASSERT_TRUE(QFile::setPermissions(KeyFilePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
     try {
         ServerAdmin::SetParam(Server(), Set12, Demo::ModeTwoParam(), QStringLiteral("x"), Demo::AdminUser);
@@ -146,7 +146,7 @@ TEST_F(ParamTest, shouldRefuseToSetAModeTwoValueWhenTheKeyFileIsOpenToOthers)
         EXPECT_TRUE(refusal.Message().contains(QStringLiteral("只允许文件所有者读写"))) << refusal.Message().toStdString();
         EXPECT_FALSE(refusal.Message().contains(QString::fromLatin1(KeyText())));
     }
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
     // A stored mode-2 value travels as it is stored: reading it needs no key.
     EXPECT_EQ(ParamValue(Set12, Demo::ModeTwoParam()).size(), 24);
 }

@@ -5,6 +5,7 @@
 #include "DemoDatabase.h"
 #include "ParamValueCipher.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -67,12 +68,13 @@ TEST_P(KilledTransactionTest, shouldLeaveTheDatabaseAsItWasBeforeTheMethod)
     }
     const QString recordBefore = SwitchRecordText(12, Demo::SwitchDay);
     const QString paramBefore = ParamValue(12, QStringLiteral("LCCP_ZGXGFLHSQHRQ"));
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
     // When: the child has made its changes and stops before its commit, and is killed.
     QProcess child;
     child.setProcessEnvironment(Environment());
-    child.start(QStringLiteral(PAUSING_CALL_PATH), {DatabasePath(), QString::fromLatin1(step.method), request});
+    child.start(QStringLiteral(PAUSING_CALL_PATH),
+                DatabaseArguments() + QStringList{QString::fromLatin1(step.method), request});
     ASSERT_TRUE(child.waitForStarted(ChildTimeoutMs));
     QByteArray output;
     while (!output.contains("PAUSED") && child.waitForReadyRead(ChildTimeoutMs))
@@ -85,13 +87,13 @@ TEST_P(KilledTransactionTest, shouldLeaveTheDatabaseAsItWasBeforeTheMethod)
     ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
 
     // Then: nothing of the method remains, and the next host can write.
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
-    EmbeddedServerConnection next(DatabasePath(), Demo::AdminUser);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
+    EmbeddedServerConnection next(Location(), Demo::AdminUser);
     EXPECT_EQ(SwitchRecordText(12, Demo::SwitchDay), recordBefore);
     EXPECT_EQ(ParamValue(12, QStringLiteral("LCCP_ZGXGFLHSQHRQ")), paramBefore);
     const BusinessResult retried = next.Call(QString::fromLatin1(step.method), request);
     EXPECT_EQ(retried.code, 0) << retried.message.toStdString();
-    EXPECT_NE(DatabaseDigest(DatabasePath()), before);
+    EXPECT_NE(DatabaseDigest(Location()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, KilledTransactionTest,
@@ -102,13 +104,14 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledTransactionTest,
 
 TEST_F(ProcessTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIs)
 {
-    const QString database = TempPath(QStringLiteral("fresh.db"));
+    QDir().mkpath(TempPath(QStringLiteral("fresh")));
+    const TestDatabase database(TempPath(QStringLiteral("fresh")));
     const QString keyFile = TempPath(QStringLiteral("fresh/param.key"));
     QProcessEnvironment environment = Environment();
     environment.insert(QStringLiteral("VQ_PARAM_KEY_FILE"), keyFile);
     QString output;
 
-    ASSERT_EQ(Run({QStringLiteral("create-demo"), database}, &output, &environment), 0) << output.toStdString();
+    ASSERT_EQ(Run(QStringList{QStringLiteral("create-demo")} + database.Arguments(), &output, &environment), 0) << output.toStdString();
 
     EXPECT_TRUE(output.contains(QStringLiteral("Demonstration database created"))) << output.toStdString();
     EXPECT_TRUE(output.contains(keyFile)) << output.toStdString();
@@ -120,14 +123,14 @@ TEST_F(ProcessTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIs)
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
-    EXPECT_EQ(QueryInt(database, QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
+    EXPECT_EQ(QueryInt(database.Location(), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
 }
 
 TEST_F(ProcessTest, shouldListTheSwitchRecordsAsATable)
 {
     QString output;
 
-    ASSERT_EQ(Run({QStringLiteral("list"), DatabasePath(), QStringLiteral("12")}, &output), 0) << output.toStdString();
+    ASSERT_EQ(Run(QStringList{QStringLiteral("list")} + DatabaseArguments() + QStringList{QStringLiteral("12")}, &output), 0) << output.toStdString();
 
     EXPECT_TRUE(output.contains(QStringLiteral("code: 0")));
     EXPECT_TRUE(output.contains(QStringLiteral("l_id  l_ztbh  d_qhrq")));
@@ -139,7 +142,7 @@ TEST_F(ProcessTest, shouldSetAModeTwoParameterEnciphered)
 {
     QString output;
 
-    ASSERT_EQ(Run({QStringLiteral("set-param"), DatabasePath(), QStringLiteral("13"), QStringLiteral("zjjk_zh"),
+    ASSERT_EQ(Run(QStringList{QStringLiteral("set-param")} + DatabaseArguments() + QStringList{QStringLiteral("13"), QStringLiteral("zjjk_zh"),
                    QStringLiteral("ZJ-13-0009")},
                   &output),
               0)
@@ -153,7 +156,7 @@ TEST_F(ProcessTest, shouldCallAMethodAndPrintItsCodeMessageAndRecords)
 {
     QString output;
 
-    ASSERT_EQ(Run({QStringLiteral("call"), DatabasePath(), QStringLiteral("Get_SysParam_Encrypt")}, &output), 0);
+    ASSERT_EQ(Run(QStringList{QStringLiteral("call")} + DatabaseArguments() + QStringList{QStringLiteral("Get_SysParam_Encrypt")}, &output), 0);
 
     EXPECT_TRUE(output.contains(QStringLiteral("code: 0\nmessage: \n"))) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("VC_CSDM  L_JMFS")));
@@ -164,7 +167,7 @@ TEST_F(ProcessTest, shouldExitWithTwoWhenTheMethodRefuses)
 {
     QString output;
 
-    EXPECT_EQ(Run({QStringLiteral("call"), DatabasePath(), QStringLiteral("LCCP_QRQH_JY"), SwitchRequest(13, 43800),
+    EXPECT_EQ(Run(QStringList{QStringLiteral("call")} + DatabaseArguments() + QStringList{QStringLiteral("LCCP_QRQH_JY"), SwitchRequest(13, 43800),
                    QStringLiteral("--user"), QStringLiteral("3")},
                   &output),
               2);
@@ -177,7 +180,7 @@ TEST_F(ProcessTest, shouldRefuseToPauseInsideATransaction)
 {
     QString output;
 
-    EXPECT_EQ(Run({QStringLiteral("call"), DatabasePath(), QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay),
+    EXPECT_EQ(Run(QStringList{QStringLiteral("call")} + DatabaseArguments() + QStringList{QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay),
                    QStringLiteral("--pause-before-commit")},
                   &output),
               1);
@@ -189,7 +192,7 @@ TEST_F(ProcessTest, shouldExplainAWrongCommandLine)
 {
     QString output;
 
-    EXPECT_EQ(Run({QStringLiteral("list"), DatabasePath()}, &output), 1);
+    EXPECT_EQ(Run(QStringList{QStringLiteral("list")} + DatabaseArguments(), &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("usage: vqserver"))) << output.toStdString();
     EXPECT_FALSE(output.contains(QStringLiteral("pause")));
 }

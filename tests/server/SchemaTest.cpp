@@ -21,7 +21,11 @@ using namespace vqserver;
 
 class SchemaTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(FDir.isValid()); }
+    void SetUp() override
+    {
+        SKIP_ON_POSTGRES("the SQLite file's own schema; PgSchemaTest covers PostgreSQL's");
+        ASSERT_TRUE(FDir.isValid());
+    }
     QString Path() const { return FDir.filePath(QStringLiteral("schema.db")); }
     QString Folder() const { return FDir.path(); }
     QTemporaryDir FDir;

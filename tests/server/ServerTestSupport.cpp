@@ -1,6 +1,8 @@
 #include "ServerTestSupport.h"
 
 #include "DemoDatabase.h"
+#include "PgTestCluster.h"
+#include "Statement.h"
 
 #include "RecordSetXml.h"
 
@@ -62,31 +64,70 @@ QString ListRequest(int accountSetId)
     return QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(accountSetId);
 }
 
-void ExecSql(const QString& databasePath, const QString& sql)
+vqserver::StorageLocation::Engine TestEngine()
 {
-    SideConnection connection(databasePath);
-    char* error = nullptr;
-    const int rc = sqlite3_exec(connection.Handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
-    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "") << " in " << sql.toStdString();
-    sqlite3_free(error);
+    return qEnvironmentVariable("VQ_TEST_ENGINE") == QStringLiteral("postgresql")
+        ? vqserver::StorageLocation::Engine::Postgres
+        : vqserver::StorageLocation::Engine::Sqlite;
 }
 
-qint64 QueryInt(const QString& databasePath, const QString& sql)
+bool OnPostgres()
 {
-    SideConnection connection(databasePath);
-    sqlite3_stmt* statement = nullptr;
-    EXPECT_EQ(sqlite3_prepare_v2(connection.Handle(), sql.toUtf8().constData(), -1, &statement, nullptr), SQLITE_OK)
-        << sql.toStdString();
-    qint64 value = -1;
-    if (sqlite3_step(statement) == SQLITE_ROW)
-        value = sqlite3_column_int64(statement, 0);
-    sqlite3_finalize(statement);
-    return value;
+    return TestEngine() == vqserver::StorageLocation::Engine::Postgres;
 }
 
-QString DatabaseDigest(const QString& databasePath)
+void ExecSql(const vqserver::StorageLocation& location, const QString& sql)
 {
-    SideConnection connection(databasePath);
+    try {
+        vqserver::OpenStorage(location)->Exec(sql.toUtf8().constData());
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what() << " in " << sql.toStdString();
+    }
+}
+
+qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql)
+{
+    try {
+        const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location);
+        const QByteArray text = sql.toUtf8();
+        return db->Prepare(text.constData()).ScalarInt64().value_or(-1);
+    } catch (const std::exception& error) {
+        ADD_FAILURE() << error.what() << " in " << sql.toStdString();
+        return -1;
+    }
+}
+
+namespace {
+
+// The rows of every table of a PostgreSQL database, each row as PostgreSQL writes it.
+QString PgDigest(const vqserver::StorageLocation& location)
+{
+    const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location);
+    QStringList tables;
+    vqserver::Statement& list =
+        db->Prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename");
+    while (list.Step())
+        tables.append(list.Text(0));
+    list.Reset();
+    QString digest;
+    for (const QString& table : tables) {
+        digest += QStringLiteral("[%1]\n").arg(table);
+        const QByteArray sql = QStringLiteral("SELECT CAST(t AS TEXT) FROM \"%1\" t ORDER BY 1").arg(table).toUtf8();
+        vqserver::Statement& rows = db->Prepare(sql.constData());
+        while (rows.Step())
+            digest += rows.Text(0) + u'\n';
+        rows.Reset();
+    }
+    return digest;
+}
+
+} // namespace
+
+QString DatabaseDigest(const vqserver::StorageLocation& location)
+{
+    if (location.engine == vqserver::StorageLocation::Engine::Postgres)
+        return PgDigest(location);
+    SideConnection connection(location.target);
     QString digest;
     const QStringList tables =
         RowsOf(connection.Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
@@ -137,11 +178,41 @@ KeySettingScope::~KeySettingScope()
         qputenv("VQ_PARAM_KEY_FILE", FSavedKeyFile);
 }
 
+TestDatabase::TestDatabase(const QString& folder)
+{
+    if (TestEngine() == vqserver::StorageLocation::Engine::Sqlite) {
+        FLocation = vqserver::StorageLocation::SqliteFile(folder + QStringLiteral("/server.db"));
+        return;
+    }
+    pgtest::PgTestCluster& cluster = pgtest::PgTestCluster::Shared();
+    FPgName = cluster.CreateDatabase();
+    FLocation = vqserver::StorageLocation::Postgres(cluster.ConnectionString(FPgName));
+}
+
+TestDatabase::~TestDatabase()
+{
+    if (!FPgName.isEmpty()) {
+        try {
+            pgtest::PgTestCluster::Shared().DropDatabase(FPgName);
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+}
+
+QStringList TestDatabase::Arguments() const
+{
+    if (FLocation.engine == vqserver::StorageLocation::Engine::Postgres)
+        return {QStringLiteral("--pg"), FLocation.target};
+    return {FLocation.target};
+}
+
 void DemoServerTest::SetUp()
 {
     ASSERT_TRUE(FDir.isValid());
     FKeySetting = std::make_unique<KeySettingScope>(KeyFilePath());
-    const vqserver::Demo::SeedResult seeded = vqserver::Demo::CreateDemoDatabase(DatabasePath());
+    FDatabase = std::make_unique<TestDatabase>(FDir.path());
+    const vqserver::Demo::SeedResult seeded = vqserver::Demo::CreateDemoDatabase(Location());
     ASSERT_TRUE(seeded.seeded);
     ASSERT_EQ(seeded.createdKeyFile, KeyFilePath());
 }
@@ -149,6 +220,7 @@ void DemoServerTest::SetUp()
 void DemoServerTest::TearDown()
 {
     FConnections.clear();
+    FDatabase.reset();
     FKeySetting.reset();
 }
 
@@ -163,7 +235,7 @@ EmbeddedServerConnection& DemoServerTest::As(int userId)
 {
     auto& connection = FConnections[userId];
     if (!connection)
-        connection = std::make_unique<EmbeddedServerConnection>(DatabasePath(), userId);
+        connection = std::make_unique<EmbeddedServerConnection>(Location(), userId);
     return *connection;
 }
 

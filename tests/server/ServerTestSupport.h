@@ -1,9 +1,11 @@
 #pragma once
 // Shared helpers of the server tests: a seeded demonstration database in a temporary folder
 // (with its own mode-2 key file), connections per user, and short texts that state a whole
-// result in one assertion.
+// result in one assertion. Every case runs on the engine VQ_TEST_ENGINE names: SQLite (a
+// file, the default) or PostgreSQL ("postgresql": a new database in the test cluster).
 #include "BusinessServer.h"
 #include "EmbeddedServerConnection.h"
+#include "StorageLocation.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -29,12 +31,22 @@ QString ParamRequest(int accountSetId, const QString& name, const QString& defau
 // "<Params FundID="12" Verify="0"/>".
 QString ListRequest(int accountSetId);
 
-// Runs statements of test set-up on their own connection to the file.
-void ExecSql(const QString& databasePath, const QString& sql);
+// The engine the cases run on.
+vqserver::StorageLocation::Engine TestEngine();
+bool OnPostgres();
+// Skips the case on an engine where it cannot apply, saying why.
+#define SKIP_ON_POSTGRES(why)                                                                                  \
+    do {                                                                                                       \
+        if (::servertest::OnPostgres())                                                                        \
+            GTEST_SKIP() << why;                                                                               \
+    } while (false)
+
+// Runs statements of test set-up on their own connection to the database.
+void ExecSql(const vqserver::StorageLocation& location, const QString& sql);
 // Every row of every table, as text: equal digests mean nothing was written.
-QString DatabaseDigest(const QString& databasePath);
+QString DatabaseDigest(const vqserver::StorageLocation& location);
 // One integer from a query of test set-up (the first column of the first row; -1 when none).
-qint64 QueryInt(const QString& databasePath, const QString& sql);
+qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql);
 
 // A record-set XML answer flattened: rows separated by " | ", "field=value" separated by
 // spaces, for the listed fields only.
@@ -51,13 +63,32 @@ private:
     QByteArray FSavedKeyFile;
 };
 
+// A new empty database of the test engine: a file in a temporary folder, or a database of
+// the test cluster, dropped when the object goes.
+class TestDatabase {
+public:
+    explicit TestDatabase(const QString& folder);
+    ~TestDatabase();
+    TestDatabase(const TestDatabase&) = delete;
+    TestDatabase& operator=(const TestDatabase&) = delete;
+
+    const vqserver::StorageLocation& Location() const { return FLocation; }
+    // The database as vqserver and the test tools take it: a file, or --pg CONNECTION.
+    QStringList Arguments() const;
+
+private:
+    vqserver::StorageLocation FLocation;
+    QString FPgName;
+};
+
 // A temporary folder with the seeded demonstration database and its key file.
 class DemoServerTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    QString DatabasePath() const { return FDir.filePath(QStringLiteral("server.db")); }
+    const vqserver::StorageLocation& Location() const { return FDatabase->Location(); }
+    QStringList DatabaseArguments() const { return FDatabase->Arguments(); }
     QString KeyFilePath() const { return FDir.filePath(QStringLiteral("param.key")); }
     QByteArray KeyText() const;
     QString TempPath(const QString& name) const { return FDir.filePath(name); }
@@ -73,6 +104,7 @@ protected:
 private:
     QTemporaryDir FDir;
     std::unique_ptr<KeySettingScope> FKeySetting;
+    std::unique_ptr<TestDatabase> FDatabase;
     std::map<int, std::unique_ptr<EmbeddedServerConnection>> FConnections;
 };
 

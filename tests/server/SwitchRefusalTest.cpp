@@ -6,6 +6,7 @@
 #include "DemoDatabase.h"
 
 #include <functional>
+#include <string_view>
 #include <ostream>
 #include <vector>
 
@@ -52,7 +53,7 @@ QString ExecuteMethod(Step step)
 
 class SwitchRefusalTest : public DemoServerTest, public ::testing::WithParamInterface<RefusalCase> {
 public:
-    void Sql(const char* sql) { ExecSql(DatabasePath(), QString::fromUtf8(sql)); }
+    void Sql(const char* sql) { ExecSql(Location(), QString::fromUtf8(sql)); }
     void Run(const char* method)
     {
         const BusinessResult result = Call(QString::fromLatin1(method),
@@ -103,6 +104,7 @@ const RefusalCase Cases[] = {
          t.Sql("UPDATE tzqxx SET l_zqlbmx4 = NULL WHERE vc_zqdm = 'LC002'");
      },
      Step::Confirm, Set12, Day, Demo::AdminUser, -6, {"1、", "tzqxx.l_zqlbmx4 为空", "LC002（鑫稳利固收增强）"}},
+    // An SQLite column keeps any text; PostgreSQL's integer column refuses it (skipped there).
     {"ConfirmWithAnEmptyClassificationText",
      [](SwitchRefusalTest& t) {
          t.DayComplete();
@@ -182,9 +184,11 @@ const RefusalCase Cases[] = {
 TEST_P(SwitchRefusalTest, shouldRefuseInTheCheckAndAgainInTheExecution)
 {
     const RefusalCase& c = GetParam();
+    if (std::string_view(c.name) == "ConfirmWithAnEmptyClassificationText")
+        SKIP_ON_POSTGRES("an integer column of PostgreSQL holds no empty text");
     c.setUp(*this);
     const QString request = SwitchRequest(c.accountSetId, c.day);
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
     const BusinessResult checked = Call(CheckMethod(c.step), request, c.userId);
     const BusinessResult executed = Call(ExecuteMethod(c.step), request, c.userId);
@@ -195,7 +199,7 @@ TEST_P(SwitchRefusalTest, shouldRefuseInTheCheckAndAgainInTheExecution)
             << "missing “" << fragment << "” in: " << checked.message.toStdString();
     EXPECT_EQ(executed.code, checked.code);
     EXPECT_EQ(executed.message, checked.message);
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, SwitchRefusalTest, ::testing::ValuesIn(Cases),
@@ -226,7 +230,7 @@ const PassingCase Passing[] = {
 TEST_P(SwitchRulePassTest, shouldConfirm)
 {
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
-    ExecSql(DatabasePath(), QString::fromUtf8(GetParam().sql));
+    ExecSql(Location(), QString::fromUtf8(GetParam().sql));
 
     const BusinessResult checked = Call(QStringLiteral("LCCP_QRQH_JY"), SwitchRequest(Set12, Day));
 

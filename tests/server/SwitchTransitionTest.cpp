@@ -31,8 +31,8 @@ protected:
     QString VatMarks()
     {
         return QStringLiteral("before=%1 day=%2")
-            .arg(QueryInt(DatabasePath(), QStringLiteral("SELECT SUM(l_xfl) FROM vat_ledger WHERE l_ztbh = 12 AND d_rq < 43800")))
-            .arg(QueryInt(DatabasePath(), QStringLiteral("SELECT SUM(l_xfl) FROM vat_ledger WHERE l_ztbh = 12 AND d_rq = 43800")));
+            .arg(QueryInt(Location(), QStringLiteral("SELECT SUM(l_xfl) FROM vat_ledger WHERE l_ztbh = 12 AND d_rq < 43800")))
+            .arg(QueryInt(Location(), QStringLiteral("SELECT SUM(l_xfl) FROM vat_ledger WHERE l_ztbh = 12 AND d_rq = 43800")));
     }
     // d_sjc of the day's record, as the list answers it.
     double ChangeTime()
@@ -101,7 +101,7 @@ TEST_F(SwitchTransitionTest, shouldConfirmAgainAfterAnUndo)
 
 TEST_F(SwitchTransitionTest, shouldMarkTheVouchersNotDoneWhileOldBalancesRemain)
 {
-    ExecSql(DatabasePath(), QStringLiteral("UPDATE subject_balances SET n_ye = 15 WHERE l_ztbh = 12 AND d_rq = 43800 "
+    ExecSql(Location(), QStringLiteral("UPDATE subject_balances SET n_ye = 15 WHERE l_ztbh = 12 AND d_rq = 43800 "
                                            "AND vc_kmdm = '6111.05'"));
 
     RunStep("LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX");
@@ -127,7 +127,7 @@ TEST_F(SwitchTransitionTest, shouldAskAboutUnauditedVouchersAndStillExecuteWhenA
 
 TEST_F(SwitchTransitionTest, shouldNotAskWhenTheDaysVouchersAreAudited)
 {
-    ExecSql(DatabasePath(), QStringLiteral("UPDATE vouchers SET l_sh = 1 WHERE l_ztbh = 13"));
+    ExecSql(Location(), QStringLiteral("UPDATE vouchers SET l_sh = 1 WHERE l_ztbh = 13"));
 
     EXPECT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Demo::RefusalAccountSet, Day + 1)).code, 0);
 }
@@ -155,7 +155,7 @@ TEST_F(SwitchTransitionTest, shouldListTheSwitchRecordsOfOneAccountSetWithTheirF
 
 TEST_F(SwitchTransitionTest, shouldAnswerAnEmptyRecordSetForAnAccountSetWithoutRecords)
 {
-    ExecSql(DatabasePath(), QStringLiteral("DELETE FROM switch_records WHERE l_ztbh = 12"));
+    ExecSql(Location(), QStringLiteral("DELETE FROM switch_records WHERE l_ztbh = 12"));
 
     const BusinessResult listed = Call(QStringLiteral("Quorvantelix_list"), ListRequest(Set12));
 

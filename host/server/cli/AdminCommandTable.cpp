@@ -1,5 +1,7 @@
 #include "AdminCommandTable.h"
 
+#include "StorageLocation.h"
+
 #include "AdminCommands_p.h"
 
 namespace vqserver {
@@ -39,6 +41,12 @@ constexpr AdminCommand Table[] = {
 };
 
 } // namespace
+
+StorageLocation DatabaseLocation(const AdminInvocation& call)
+{
+    return call.options.pgConnection ? StorageLocation::Postgres(*call.options.pgConnection)
+                                     : StorageLocation::SqliteFile(call.arguments[0]);
+}
 
 std::span<const AdminCommand> AdminCommands()
 {

@@ -27,6 +27,8 @@ enum AdminOption : unsigned {
 };
 
 struct AdminOptions {
+    // Set: the DATABASE argument is this PostgreSQL connection string (--pg), not a file.
+    std::optional<QString> pgConnection;
     int64_t userId = 1;
     bool xml = false;
     std::optional<QString> name;
@@ -54,6 +56,10 @@ struct AdminCommand {
 };
 
 std::span<const AdminCommand> AdminCommands();
+
+struct StorageLocation;
+// The database a command names in its first argument: the file, or the --pg connection.
+StorageLocation DatabaseLocation(const AdminInvocation& call);
 
 // "  group name ARGUMENTS    help\n" (two lines when the words are long).
 QString AdminCommandHelpLine(const AdminCommand& command);

@@ -12,6 +12,7 @@ namespace vqserver {
 namespace {
 
 const char* const Preamble = R"(usage: vqserver COMMAND [ARGUMENTS] [OPTIONS]
+       vqserver --pg CONNECTION COMMAND [ARGUMENTS WITHOUT DATABASE] [OPTIONS]
 
 vqserver is the database owner's tool: it works on the database file directly, with the
 rights of whoever runs it, and checks no login. Keep the file where only its owner may write.
@@ -26,6 +27,11 @@ Options:
   --xml          print a record set as XML
   --name NAME    the new name (account-set change, user change)
   --kind KIND    fund or management (account-set change)
+  --pg CONNECTION
+                 work on a PostgreSQL database instead of a file: a libpq connection
+                 string or URI ("host=db.example dbname=vq user=vq_server") stands in the
+                 place of DATABASE; the password comes from PGPASSFILE, ~/.pgpass or
+                 PGPASSWORD and is refused in the connection string
   --             ends the options: every later word is an argument
 
 The mode-2 parameter key is read from VQ_PARAM_KEY, else the file named by

@@ -96,6 +96,14 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
             line.wantsHelp = true;
             continue;
         }
+        if (word == QStringLiteral("--pg")) {
+            if (i + 1 >= words.size()) {
+                line.error = QStringLiteral("--pg needs a connection string");
+                break;
+            }
+            line.options.pgConnection = words[++i];
+            continue;
+        }
         const OptionSpec* option = FindOption(word);
         if (!option) {
             line.error = QStringLiteral("unknown option %1").arg(word);
@@ -171,6 +179,15 @@ ParsedCommandLine ParseCommandLine(const QStringList& words)
         return line;
     }
     const QString words_ = AdminCommandWords(*line.command);
+    if (line.options.pgConnection) {
+        if (!QString::fromLatin1(line.command->arguments).startsWith(QStringLiteral("DATABASE"))) {
+            line.error = QStringLiteral("--pg does not apply to %1").arg(words_);
+            line.command = nullptr;
+            return line;
+        }
+        // The connection string stands in the place of the database file.
+        positional.prepend(*line.options.pgConnection);
+    }
     if (positional.size() < line.command->minimumArguments || positional.size() > line.command->maximumArguments) {
         line.error = QStringLiteral("%1 takes %2").arg(words_, QString::fromLatin1(line.command->arguments));
         line.command = nullptr;

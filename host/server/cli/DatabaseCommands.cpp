@@ -4,6 +4,7 @@
 #include "RecordTable.h"
 
 #include "BusinessServer.h"
+#include "StorageLocation.h"
 #include "DemoDatabase.h"
 #include "OleDate.h"
 #include "ParamKeyCreation.h"
@@ -36,9 +37,10 @@ std::optional<int64_t> AccountSetArgument(const QString& text, QTextStream& err)
 
 int CreateDemo(const AdminInvocation& call)
 {
-    const QString& path = call.arguments[0];
+    // A connection string is not repeated: it names the database, and nothing more is needed.
+    const QString path = call.options.pgConnection ? QStringLiteral("(PostgreSQL)") : call.arguments[0];
     QTextStream& out = call.out;
-    const Demo::SeedResult result = Demo::CreateDemoDatabase(path);
+    const Demo::SeedResult result = Demo::CreateDemoDatabase(DatabaseLocation(call));
     if (!result.seeded) {
         out << "The database " << path << " already holds account sets; nothing was added.\n";
         return AdminExit::Ok;
@@ -62,7 +64,7 @@ int List(const AdminInvocation& call)
     const std::optional<int64_t> accountSet = AccountSetArgument(call.arguments[1], call.err);
     if (!accountSet)
         return AdminExit::Error;
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     const QString request = QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(*accountSet);
     return PrintReply(server.Call(QStringLiteral("Quorvantelix_list"), request, call.options.userId), call.options.xml,
                       call.out);
@@ -70,7 +72,7 @@ int List(const AdminInvocation& call)
 
 int Call(const AdminInvocation& call)
 {
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     const QString request = call.arguments.size() > 2 ? call.arguments[2] : QString();
     return PrintReply(server.Call(call.arguments[1], request, call.options.userId), call.options.xml, call.out);
 }
@@ -86,7 +88,7 @@ int SetParam(const AdminInvocation& call)
     const std::optional<int64_t> accountSet = AccountSetArgument(call.arguments[1], call.err);
     if (!accountSet)
         return AdminExit::Error;
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::SetParam(server, *accountSet, call.arguments[2], call.arguments[3], call.options.userId);
     call.out << "Parameter " << call.arguments[2].toUpper() << " of account set " << *accountSet << " set.\n";
     return AdminExit::Ok;
@@ -102,7 +104,7 @@ int SetDate(const AdminInvocation& call)
             return AdminExit::Error;
         }
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::SetDatabaseDate(server, date);
     call.out << (date ? QStringLiteral("Database date fixed at %1.\n")
                             .arg(OleDate::ToDateTime(*date).toString(Qt::ISODate))

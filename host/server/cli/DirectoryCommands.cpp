@@ -4,6 +4,7 @@
 #include "RecordTable.h"
 
 #include "BusinessServer.h"
+#include "StorageLocation.h"
 #include "ServerAdmin.h"
 
 namespace vqserver::Commands {
@@ -46,7 +47,7 @@ std::optional<int> SmallNumber(const QString& text, int highest)
 
 int AccountSetList(const AdminInvocation& call)
 {
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     std::vector<QStringList> rows;
     for (const AccountSet& accountSet : ServerAdmin::AccountSets(server))
         rows.push_back({QString::number(accountSet.id), accountSet.name, KindWord(accountSet.kind)});
@@ -60,7 +61,7 @@ int AccountSetAdd(const AdminInvocation& call)
     const std::optional<AccountSetKind> kind = id ? KindArgument(call.arguments[3], call.err) : std::nullopt;
     if (!id || !kind)
         return AdminExit::Error;
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::AddAccountSet(server, *id, call.arguments[2], *kind);
     call.out << "Account set " << *id << " added.\n";
     return AdminExit::Ok;
@@ -81,7 +82,7 @@ int AccountSetChange(const AdminInvocation& call)
         call.err << "vqserver: account-set change needs --name NAME or --kind fund|management\n";
         return AdminExit::Error;
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::ChangeAccountSet(server, *id, call.options.name, kind);
     call.out << "Account set " << *id << " changed.\n";
     return AdminExit::Ok;
@@ -89,7 +90,7 @@ int AccountSetChange(const AdminInvocation& call)
 
 int UserList(const AdminInvocation& call)
 {
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     std::vector<QStringList> rows;
     for (const ServerAdmin::UserEntry& user : ServerAdmin::Users(server))
         rows.push_back({QString::number(user.id), user.name});
@@ -102,7 +103,7 @@ int UserAdd(const AdminInvocation& call)
     const std::optional<int64_t> id = IdArgument(call.arguments[1], "user", call.err);
     if (!id)
         return AdminExit::Error;
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::AddUser(server, *id, call.arguments[2]);
     call.out << "User " << *id << " added.\n";
     return AdminExit::Ok;
@@ -117,7 +118,7 @@ int UserChange(const AdminInvocation& call)
         call.err << "vqserver: user change needs --name NAME\n";
         return AdminExit::Error;
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::ChangeUser(server, *id, *call.options.name);
     call.out << "User " << *id << " changed.\n";
     return AdminExit::Ok;
@@ -131,7 +132,7 @@ int GrantList(const AdminInvocation& call)
         if (!accountSet)
             return AdminExit::Error;
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     std::vector<QStringList> rows;
     for (const ServerAdmin::GrantEntry& grant : ServerAdmin::Grants(server, accountSet))
         rows.push_back({QString::number(grant.accountSetId), grant.accountSetName, QString::number(grant.userId),
@@ -156,7 +157,7 @@ int GrantSet(const AdminInvocation& call)
             return AdminExit::Error;
         }
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     ServerAdmin::SetGrant(server, *user, *accountSet, bits);
     if (bits)
         call.out << "User " << *user << " holds grant " << *bits << " on account set " << *accountSet << ".\n";
@@ -167,7 +168,7 @@ int GrantSet(const AdminInvocation& call)
 
 int EncryptionList(const AdminInvocation& call)
 {
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     std::vector<QStringList> rows;
     for (const EncryptedParam& entry : ServerAdmin::EncryptionTable(server))
         rows.push_back({entry.code, QString::number(entry.mode)});
@@ -185,7 +186,7 @@ int ApplyEncryption(const AdminInvocation& call, int lowest,
         call.err << "vqserver: the mode must be " << (lowest == 0 ? "0, 1 or 2" : "1 or 2") << '\n';
         return AdminExit::Error;
     }
-    BusinessServer server(call.arguments[0]);
+    BusinessServer server(DatabaseLocation(call));
     apply(server, call.arguments[1], *mode);
     call.out << "Parameter " << call.arguments[1].toUpper()
              << (*mode == 0 ? QStringLiteral(" is kept plain.\n") : QStringLiteral(" is kept enciphered under mode %1.\n").arg(*mode));

@@ -1,0 +1,150 @@
+#include "PgDatabase.h"
+
+#include "PgStatement.h"
+
+#include <string>
+
+namespace vqserver {
+
+namespace {
+
+// Names this server's schema inside a database, so that a database of another application
+// is recognised and left alone.
+constexpr const char* ApplicationName = "vqQuorvantelix";
+
+} // namespace
+
+PgDatabase::PgDatabase(const QString& connectionString, int lockTimeoutMs)
+    : FConnectionString(connectionString.toStdString()), FLockTimeoutMs(lockTimeoutMs)
+{
+    RefusePasswordInConnectionString(connectionString);
+    Connect();
+}
+
+PgDatabase::~PgDatabase()
+{
+    FStatements.clear();
+}
+
+void PgDatabase::Connect()
+{
+    FConn.reset(PQconnectdb(FConnectionString.c_str()));
+    if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK) {
+        const std::string message = FConn ? PQerrorMessage(FConn.get()) : "out of memory";
+        FConn.reset();
+        throw PgError(DatabaseError::Kind::ConnectionLost, "",
+                      "cannot connect to PostgreSQL: " + message.substr(0, message.find_last_not_of("\n ") + 1));
+    }
+    ++FGeneration;
+    // Texts travel as UTF-8 whatever the client's locale says.
+    if (PQsetClientEncoding(FConn.get(), "UTF8") != 0)
+        throw PgError(DatabaseError::Kind::Failed, "", "PostgreSQL refused the UTF8 client encoding");
+    // Keeps the server's notices (such as "there is no transaction in progress") off stderr.
+    PQsetNoticeProcessor(FConn.get(), [](void*, const char*) {}, nullptr);
+    // A lock timeout set for the role, the database or in the connection string's options
+    // stands; without one, a lock wait is bounded as SQLite's busy wait is.
+    const PgResult shown(PQexec(FConn.get(), "SHOW lock_timeout"));
+    CheckPgResult(FConn.get(), shown);
+    if (std::string(PQgetvalue(shown.get(), 0, 0)) == "0") {
+        const std::string set = "SET lock_timeout = " + std::to_string(FLockTimeoutMs);
+        Exec(set.c_str());
+    }
+}
+
+void PgDatabase::ReconnectIfBroken()
+{
+    if (FConn && PQstatus(FConn.get()) == CONNECTION_OK)
+        return;
+    Connect();
+}
+
+void PgDatabase::Exec(const char* sql)
+{
+    const PgResult result(PQexec(FConn.get(), sql));
+    CheckPgResult(FConn.get(), result);
+}
+
+Statement& PgDatabase::Prepare(const char* sql)
+{
+    auto found = FStatements.find(sql);
+    if (found != FStatements.end())
+        return found->second->Reset();
+    auto statement = std::make_unique<PgStatement>(*this, sql, "vq" + std::to_string(FStatements.size() + 1));
+    Statement& result = *statement;
+    FStatements.emplace(sql, std::move(statement));
+    return result;
+}
+
+void PgDatabase::Begin(TransactionKind kind)
+{
+    ReconnectIfBroken();
+    if (kind == TransactionKind::Read) {
+        // One snapshot for the whole method; a read-only transaction never conflicts.
+        Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+        return;
+    }
+    // READ COMMITTED: each statement sees what committed before it, so the checks that follow
+    // the account set's row lock read the state the previous step on that account set left.
+    Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
+}
+
+void PgDatabase::Commit()
+{
+    Exec("COMMIT");
+}
+
+void PgDatabase::Rollback() noexcept
+{
+    if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK)
+        return;   // the server rolls back a transaction whose connection broke
+    const PgResult result(PQexec(FConn.get(), "ROLLBACK"));
+}
+
+bool PgDatabase::InTransaction() const
+{
+    if (!FConn)
+        return false;
+    const PGTransactionStatusType status = PQtransactionStatus(FConn.get());
+    return status == PQTRANS_INTRANS || status == PQTRANS_INERROR || status == PQTRANS_ACTIVE;
+}
+
+void PgDatabase::LockAccountSet(int64_t accountSetId)
+{
+    Prepare("SELECT l_ztbh FROM account_sets WHERE l_ztbh = ?1 FOR UPDATE").Bind(1, accountSetId).Run();
+}
+
+int PgDatabase::SchemaVersion()
+{
+    const bool versioned =
+        Prepare("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = 'vq_schema'")
+            .ScalarInt64()
+            .value_or(0)
+        > 0;
+    if (!versioned) {
+        const int64_t tables = Prepare("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                       "WHERE n.nspname = current_schema() AND c.relkind IN ('r', 'v', 'm', 'p', 'f')")
+                                   .ScalarInt64()
+                                   .value_or(0);
+        if (tables > 0)
+            throw PgError(DatabaseError::Kind::Failed, "",
+                          "the PostgreSQL database holds tables of another application; it was left unchanged");
+        return 0;
+    }
+    Statement& query = Prepare("SELECT vc_application, l_version FROM vq_schema");
+    if (!query.Step() || query.Text(0) != QLatin1String(ApplicationName)) {
+        query.Reset();
+        throw PgError(DatabaseError::Kind::Failed, "",
+                      "the PostgreSQL database belongs to another application; it was left unchanged");
+    }
+    const int version = query.Int(1);
+    query.Reset();
+    return version;
+}
+
+void PgDatabase::LockSchema()
+{
+    // One number for this application's migrations: two servers starting at once take turns.
+    Exec("SELECT pg_advisory_xact_lock(7301160421)");
+}
+
+} // namespace vqserver
