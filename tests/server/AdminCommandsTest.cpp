@@ -24,12 +24,13 @@ struct CommandOutput {
 
 class AdminCommandsTest : public DemoServerTest {
 protected:
-    // Runs `vqserver WORDS...`, with the database path put in where a word is "DB".
-    CommandOutput Run(QStringList words)
+    // Runs `vqserver WORDS...`, with the database (a path, or --pg CONNECTION) put in where a
+    // word is "DB".
+    CommandOutput Run(const QStringList& given)
     {
-        for (QString& word : words)
-            if (word == QStringLiteral("DB"))
-                word = DatabasePath();
+        QStringList words;
+        for (const QString& word : given)
+            words += word == QStringLiteral("DB") ? DatabaseArguments() : QStringList{word};
         CommandOutput result;
         QTextStream out(&result.out);
         QTextStream err(&result.err);
@@ -57,7 +58,7 @@ TEST_F(AdminCommandsTest, shouldAddChangeAndListAnAccountSet)
     const QString listed = Listed({"account-set", "list", "DB"});
     EXPECT_TRUE(listed.contains(QStringLiteral("专户四号"))) << listed.toStdString();
     EXPECT_FALSE(listed.contains(QStringLiteral("稳健增利四号基金")));
-    EXPECT_EQ(QueryInt(DatabasePath(), QStringLiteral("SELECT l_kind FROM account_sets WHERE l_ztbh = 21")), 2);
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT l_kind FROM account_sets WHERE l_ztbh = 21")), 2);
     EXPECT_TRUE(listed.contains(QStringLiteral("(4 行)")));
 }
 
@@ -136,13 +137,13 @@ class RefusedCommandTest : public AdminCommandsTest, public ::testing::WithParam
 TEST_P(RefusedCommandTest, shouldSayWhyAndWriteNothing)
 {
     const RefusedCommand& c = GetParam();
-    const QString before = DatabaseDigest(DatabasePath());
+    const QString before = DatabaseDigest(Location());
 
     const CommandOutput result = Run(c.words);
 
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.err.contains(QString::fromUtf8(c.fragment))) << result.err.toStdString();
-    EXPECT_EQ(DatabaseDigest(DatabasePath()), before);
+    EXPECT_EQ(DatabaseDigest(Location()), before);
 }
 
 const QString Nul = QString(QChar(0));

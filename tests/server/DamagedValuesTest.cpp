@@ -4,7 +4,9 @@
 
 #include "DemoDatabase.h"
 
+#include <map>
 #include <ostream>
+#include <string>
 
 namespace servertest {
 namespace {
@@ -26,10 +28,31 @@ void PrintTo(const DamagedCase& c, std::ostream* os)
 
 class DamagedValueTest : public DemoServerTest, public ::testing::WithParamInterface<DamagedCase> {};
 
+const char* const FirstRecordOf12 = " WHERE l_id = (SELECT MIN(l_id) FROM switch_records WHERE l_ztbh = 12)";
+
+// The damages as PostgreSQL's SQL writes them. The others cannot be stored in its typed
+// columns at all (a text in an integer column, a NUL, bytes that are not UTF-8).
+const std::map<std::string, std::string> PgDamages = {
+    {"DateOutOfRange", std::string("UPDATE switch_records SET d_qhrq = -5") + FirstRecordOf12},
+    {"FlagTwo", std::string("UPDATE switch_records SET l_qhwc = 2") + FirstRecordOf12},
+    {"MakerWithEscape", std::string("UPDATE switch_records SET vc_maker = chr(27) || '[31m'") + FirstRecordOf12},
+    {"MakerWiderThanItsField", std::string("UPDATE switch_records SET vc_maker = lpad('1', 40, '0')") + FirstRecordOf12},
+    {"ParamValueWiderThanTheAnswer",
+     "INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz) VALUES (12, 'NOTE', lpad('1', 700, '0'))"},
+    {"CodeWithAControlCharacter", "INSERT INTO param_encryption(vc_csdm, l_jmfs) VALUES ('A' || chr(1), 1)"},
+};
+
 TEST_P(DamagedValueTest, shouldAnswerAnErrorNamingTheRowAndTheField)
 {
     const DamagedCase& c = GetParam();
-    ExecSql(DatabasePath(), QString::fromUtf8(c.damage));
+    std::string damage = c.damage;
+    if (OnPostgres()) {
+        const auto found = PgDamages.find(c.name);
+        if (found == PgDamages.end())
+            GTEST_SKIP() << "PostgreSQL's typed columns cannot hold this damage";
+        damage = found->second;
+    }
+    ExecSql(Location(), QString::fromStdString(damage));
 
     const BusinessResult result = Call(QString::fromLatin1(c.method), c.request);
 
@@ -42,8 +65,6 @@ TEST_P(DamagedValueTest, shouldAnswerAnErrorNamingTheRowAndTheField)
 const char* const List = "Quorvantelix_list";
 const char* const Param = "Get_Account_SysParam";
 const char* const Table = "Get_SysParam_Encrypt";
-const char* const FirstRecordOf12 = " WHERE l_id = (SELECT MIN(l_id) FROM switch_records WHERE l_ztbh = 12)";
-
 std::string Damage(const char* set)
 {
     return std::string("UPDATE switch_records SET ") + set + FirstRecordOf12;
