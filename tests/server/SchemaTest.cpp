@@ -189,10 +189,10 @@ TEST_F(SchemaTest, shouldFillTheHostsOwnDatabaseOnlyWhenItIsNew)
     }
 
     EXPECT_FALSE(Demo::CreateDemoDatabaseIfNew(Path()).seeded);
-    EXPECT_EQ(QueryInt(Path(), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 0);
+    EXPECT_EQ(QueryInt(StorageLocation::SqliteFile(Path()), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 0);
     const QString fresh = FDir.filePath(QStringLiteral("fresh.db"));
     EXPECT_TRUE(Demo::CreateDemoDatabaseIfNew(fresh).seeded);
-    EXPECT_EQ(QueryInt(fresh, QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
+    EXPECT_EQ(QueryInt(StorageLocation::SqliteFile(fresh), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
 }
 
 TEST_F(SchemaTest, shouldAnswerAServerFaultWhenATableIsMissing)
