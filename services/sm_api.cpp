@@ -33,11 +33,17 @@ std::int32_t SM4Decrypt(const unsigned char* input, std::int32_t length, unsigne
 
 std::int32_t RoundUp16(std::int32_t n)
 {
-    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max() / SM4BlockSize * SM4BlockSize;
-    if (n < 0 || n > largest)
-        return -1;
     if (n == 0)
         return SM4BlockSize;
-    // Rounded up without adding to n first: the largest lengths have no room above them.
-    return (n - 1) / SM4BlockSize * SM4BlockSize + SM4BlockSize;
+    if (n > 0 && n % SM4BlockSize == 0)
+        return n;
+    constexpr std::int32_t largest = std::numeric_limits<std::int32_t>::max() / SM4BlockSize * SM4BlockSize;
+    if (n > largest)
+        return -1;
+    // The multiple of 16 at or below n, then one block up; worked out without adding to n
+    // first, since the lengths near either end have no room beyond them.
+    std::int32_t blocks = n / SM4BlockSize;
+    if (n % SM4BlockSize != 0 && n < 0)
+        --blocks;
+    return blocks * SM4BlockSize + SM4BlockSize;
 }

@@ -20,6 +20,6 @@ VQ_SERVICES_EXPORT std::int32_t SM4Decrypt(const unsigned char* input, std::int3
                                            unsigned char* output, const char* keyText);
 
 // The whole-block length of n bytes: 16 for 0, n for a positive multiple of 16, otherwise the
-// next multiple of 16 above n. -1 when no such length exists (n negative, or too large for a
-// 32-bit length).
+// next multiple of 16 above n (0 for -5 and for -16). -1 only when that length is too large
+// for a 32-bit length.
 VQ_SERVICES_EXPORT std::int32_t RoundUp16(std::int32_t n);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 std::vector<unsigned char> Apply(std::int32_t (*routine)(const unsigned char*, std::int32_t, unsigned char*, const char*),
@@ -111,7 +113,11 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundUpCase{"thirtyThree", 33, 48},
                       RoundUpCase{"largestWholeBlockLength", 2147483632, 2147483632},
                       RoundUpCase{"tooLargeToRoundUp", 2147483633, -1},
-                      RoundUpCase{"negative", -1, -1}),
+                      RoundUpCase{"minusOne", -1, 0}, RoundUpCase{"minusFive", -5, 0},
+                      RoundUpCase{"minusSixteen", -16, 0}, RoundUpCase{"minusSeventeen", -17, -16},
+                      RoundUpCase{"minusThirtyTwo", -32, -16},
+                      RoundUpCase{"smallest", std::numeric_limits<std::int32_t>::min(), -2147483632},
+                      RoundUpCase{"largest", std::numeric_limits<std::int32_t>::max(), -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
