@@ -46,6 +46,7 @@ VQ_SERVICES_EXPORT QString AccountSysParam(int accountSetId, const QString& name
 VQ_SERVICES_EXPORT bool LoadEncryptedParams(const QString& name);
 // Deciphers TEXT with the key of encryption mode MODE into VALUE: 1 keys with the current
 // user's id, 2 with the installation's key setting (ParamKeySetting.h), any other mode gives
-// TEXT as it is (True). On False VALUE is TEXT unchanged. A key setting that cannot be read is
-// reported once per module life, without the key.
+// TEXT as it is (True). On False VALUE is TEXT unchanged. A key setting that cannot be read, and
+// a key under which a value deciphers to bytes that are no text (not the key the server
+// enciphered with), are each reported once per module life, without the key.
 VQ_SERVICES_EXPORT bool DecryptParamValue(const QString& text, quint8 mode, QString& value);

@@ -33,6 +33,7 @@ struct EncryptedParamsState {
     std::optional<ModeTable> modes;   // nothing until a load succeeded
     bool loading = false;
     bool keySettingReported = false;
+    bool keyMismatchReported = false;
 };
 
 EncryptedParamsState& State()
@@ -151,6 +152,29 @@ void ReportKeySettingOnce(const QString& error)
              QString::fromUtf16(ParamBoxCaption), MB_ICONEXCLAMATION | MB_OK);
 }
 
+// A key that does not fit the server's values is reported once, for the same reason as an
+// unreadable setting: one box is enough to send someone to fix the key.
+void ReportKeyMismatchOnce()
+{
+    EncryptedParamsState& state = State();
+    if (state.keyMismatchReported)
+        return;
+    state.keyMismatchReported = true;
+    vqMsgBox(QStringLiteral("加密参数无法解密：解密密钥与服务器加密参数所用的密钥不一致，"
+                            "参数值按服务器给出的原样使用。"),
+             QString::fromUtf16(ParamBoxCaption), MB_ICONEXCLAMATION | MB_OK);
+}
+
+// Deciphers TEXT with KEYTEXT into VALUE; on failure VALUE is TEXT as it came.
+bool DecryptWithKey(const QString& text, const QByteArray& keyText, QString& value)
+{
+    DecipheredText result = DecipherText(text, keyText);
+    if (result.outcome == DecipherOutcome::NotText)
+        ReportKeyMismatchOnce();
+    value = std::move(result.plain);
+    return result.outcome == DecipherOutcome::Deciphered;
+}
+
 // The key text of mode 2; empty when the setting could not be read.
 QByteArray KeySettingText()
 {
@@ -214,10 +238,10 @@ bool DecryptParamValue(const QString& text, quint8 mode, QString& value)
 {
     switch (mode) {
     case UserKeyMode:
-        return DecryptText(text, value, QByteArray::number(CurrentUserID()));
+        return DecryptWithKey(text, QByteArray::number(CurrentUserID()), value);
     case KeySettingMode:
-        // An empty key text never deciphers: DecryptText refuses it and leaves the text.
-        return DecryptText(text, value, KeySettingText());
+        // An empty key text never deciphers: DecipherText refuses it and leaves the text.
+        return DecryptWithKey(text, KeySettingText(), value);
     default:
         value = text;
         return true;

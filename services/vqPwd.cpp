@@ -6,34 +6,76 @@
 #include <QStringDecoder>
 
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 
 namespace {
 
-bool IsAscii(QByteArrayView bytes)
+enum class ByteKind { Ascii, NotText, Wide };
+
+// Whether the bytes are plain ASCII text, hold an ASCII control character that no text value
+// carries, or hold bytes from 0x80 up that the GBK decoder must judge. Tab, CR and LF are
+// text.
+ByteKind KindOf(QByteArrayView bytes)
 {
-    // Eight bytes at a time: any byte from 0x80 up sets one of the high bits.
-    std::uint64_t seen = 0;
-    qsizetype i = 0;
-    for (; i + 8 <= bytes.size(); i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, bytes.data() + i, sizeof word);
-        seen |= word;
+    bool wide = false;
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            wide = true;
+        else if ((b < 0x20 && b != '\t' && b != '\n' && b != '\r') || b == 0x7F)
+            return ByteKind::NotText;
     }
-    for (; i < bytes.size(); ++i)
-        seen |= static_cast<unsigned char>(bytes[i]);
-    return (seen & 0x8080808080808080u) == 0;
+    return wide ? ByteKind::Wide : ByteKind::Ascii;
 }
 
-// GBK agrees with ASCII below 0x80, so the usual plain values (dates, codes) skip the codec.
-QString FromGbk(QByteArrayView bytes)
+// Whether the bytes are whole GBK characters: single bytes up to 0x80 (the euro sign), or a
+// lead byte 0x81-0xFE followed by a trail byte 0x40-0xFE other than 0x7F. The codec itself
+// drops a lone lead byte or a 0xFF without a word.
+bool IsWholeGbk(QByteArrayView bytes)
 {
-    if (IsAscii(bytes))
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        if (lead <= 0x80)
+            continue;
+        if (lead == 0xFF || i + 1 == bytes.size())
+            return false;
+        const auto trail = static_cast<unsigned char>(bytes[++i]);
+        if (trail < 0x40 || trail == 0x7F || trail == 0xFF)
+            return false;
+    }
+    return true;
+}
+
+bool HoldsControlCharacter(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.category() == QChar::Other_Control && c != u'\t' && c != u'\n' && c != u'\r')
+            return true;
+    return false;
+}
+
+// The text of the plain bytes, or nothing when they are not GBK text.
+std::optional<QString> TextOfGbk(QByteArrayView bytes)
+{
+    switch (KindOf(bytes)) {
+    case ByteKind::Ascii:
+        // GBK agrees with ASCII below 0x80, so the usual plain values (dates, codes) skip the
+        // codec.
         return QString::fromLatin1(bytes);
+    case ByteKind::NotText:
+        return std::nullopt;
+    case ByteKind::Wide:
+        break;
+    }
+    if (!IsWholeGbk(bytes))
+        return std::nullopt;
     QStringDecoder decoder("GBK");
-    return decoder(bytes);
+    QString text = decoder(bytes);
+    if (decoder.hasError() || HoldsControlCharacter(text))
+        return std::nullopt;
+    return text;
 }
 
 // The deciphered plain bytes, or nothing when `text` is not the Base64 of whole cipher blocks.
@@ -59,17 +101,27 @@ std::optional<QByteArray> DecipherBase64(const QString& text, const QByteArray& 
 
 } // namespace
 
-bool DecryptText(const QString& text, QString& plain, const QByteArray& keyText)
+DecipheredText DecipherText(const QString& text, const QByteArray& keyText)
 {
-    plain = text;
     try {
         const std::optional<QByteArray> bytes = DecipherBase64(text, keyText);
         if (!bytes)
-            return false;
-        plain = FromGbk(*bytes);
-        return true;
+            return {DecipherOutcome::NoCipherText, text};
+        // Under a key other than the one it was enciphered with, a value deciphers to random
+        // bytes: those are no text, and taking them for the value would be a failure reported
+        // as success.
+        std::optional<QString> plain = TextOfGbk(*bytes);
+        if (!plain)
+            return {DecipherOutcome::NotText, text};
+        return {DecipherOutcome::Deciphered, std::move(*plain)};
     } catch (const std::bad_alloc&) {
-        plain = text;
-        return false;
+        return {DecipherOutcome::NoCipherText, text};
     }
+}
+
+bool DecryptText(const QString& text, QString& plain, const QByteArray& keyText)
+{
+    DecipheredText result = DecipherText(text, keyText);
+    plain = std::move(result.plain);
+    return result.outcome == DecipherOutcome::Deciphered;
 }

@@ -1,6 +1,7 @@
 // Parameter values: Base64 text of SM4 cipher text in, plain text out. Known answers were made with the openssl command-line tool
 // (openssl enc -sm4-ecb -nopad -K <key hex>) over zero-filled plain bytes.
 #include "CryptoTestSupport.h"
+#include "SM4EcbCipher.h"
 #include "vqPwd.h"
 
 #include <gtest/gtest.h>
@@ -69,13 +70,57 @@ TEST(DecryptText, shouldSkipEveryCharacterOutsideTheAlphabet)
     EXPECT_EQ(Decrypt(noisy, Mode2Key), "True:abc");
 }
 
-TEST(DecryptText, shouldDecipherAWrongKeyToUnrelatedBytes)
+// The Base64 of PLAIN's bytes filled with zero bytes to whole blocks, under Mode2Key: plain
+// bytes of any kind, including those no text holds.
+QString CipherOfBytes(QByteArray plain)
 {
-    // Without a check value, a wrong key still deciphers whole blocks; it cannot give the value.
-    const QString result = Decrypt(AbcCipher, "wrong key text");
-    EXPECT_TRUE(result.startsWith("True:"));
-    EXPECT_NE(result, "True:abc");
+    plain.resize((plain.size() / SM4BlockSize + 1) * SM4BlockSize, '\0');
+    SM4EcbCipher cipher(SM4KeyFromText(Mode2Key.constData()), SM4EcbCipher::Direction::Encipher);
+    const auto data = reinterpret_cast<unsigned char*>(plain.data());
+    EXPECT_TRUE(cipher.Process(data, static_cast<std::int32_t>(plain.size()), data));
+    return QString::fromLatin1(plain.toBase64());
 }
+
+struct PlainBytesCase {
+    const char* name;
+    QByteArray plain;
+    const char* expected;   // nullptr: False, the text unchanged
+};
+
+class DecryptTextPlainBytes : public ::testing::TestWithParam<PlainBytesCase> {};
+
+TEST_P(DecryptTextPlainBytes, shouldAnswerTrueOnlyForText)
+{
+    const QString text = CipherOfBytes(GetParam().plain);
+    const QString expected = GetParam().expected ? QStringLiteral("True:") + QString::fromUtf8(GetParam().expected)
+                                                 : QStringLiteral("False:") + text;
+    EXPECT_EQ(Decrypt(text, Mode2Key), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, DecryptTextPlainBytes,
+    ::testing::Values(PlainBytesCase{"tabCrAndLfAreText", "a\tb\r\nc", "a\tb\r\nc"},
+                      PlainBytesCase{"chineseGbk", "\xc7\xd0\xbb\xbb", "切换"},
+                      PlainBytesCase{"euroSignOfTheCodePage", "\x80" "5", "€5"},
+                      PlainBytesCase{"nothingBeforeTheZeroByte", "", ""},
+                      PlainBytesCase{"controlCharacter", "ab\x01" "c", nullptr},
+                      PlainBytesCase{"escape", "\x1b[0m", nullptr},
+                      PlainBytesCase{"delete", "ab\x7f", nullptr},
+                      PlainBytesCase{"leadByteWithoutTrailByte", "ab\xc7", nullptr},
+                      PlainBytesCase{"byteThatGbkNeverUses", "ab\xff" "cd", nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class DecryptTextWrongKey : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(DecryptTextWrongKey, shouldAnswerFalseWithTheTextAsItCame)
+{
+    // Under another key the blocks decipher to random bytes, which are no text.
+    EXPECT_EQ(Decrypt(AbcCipher, GetParam()), QStringLiteral("False:") + AbcCipher);
+    EXPECT_EQ(Decrypt(ChineseCipher, GetParam()), QStringLiteral("False:") + ChineseCipher);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DecryptTextWrongKey,
+                         ::testing::Values("wrong key text", "1234567890abcdeX", "42", "K3y-Setting_0016"));
 
 struct DecodedLengthCase {
     const char* name;

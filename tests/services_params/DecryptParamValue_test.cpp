@@ -62,6 +62,32 @@ TEST_F(ParamsTest, shouldReadTheKeySettingFromAnOwnerOnlyKeyFile)
     EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(u'\n').toStdString();
 }
 
+TEST_F(ParamsTest, shouldLeaveAValueOfAnotherKeyAndSayOnceThatTheKeyDoesNotMatch)
+{
+    // Given a value the server enciphered under a key other than this installation's (one
+    // under which this value deciphers to bytes that are no text).
+    const QString cipher = Enciphered(PlainValue, "other-install-16");
+    paramAnswer = ParamAnswer(cipher);
+    tableAnswer = TableAnswer({{QStringLiteral("LCCP_MM"), QStringLiteral("2")}});
+
+    EXPECT_EQ(AccountSysParam(12, QStringLiteral("LCCP_MM"), QString()), cipher);
+    EXPECT_EQ(AccountSysParam(12, QStringLiteral("LCCP_MM"), QString()), cipher);
+
+    ASSERT_EQ(boxes.Count(), 1) << "once, not at every read";
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("获取参数"));
+    EXPECT_EQ(boxes.Last().Flags, 0x30);
+    EXPECT_TRUE(boxes.Last().Text.contains(QStringLiteral("密钥不一致"))) << boxes.Last().Text.toStdString();
+}
+
+TEST_F(ParamsTest, shouldSayNothingOfTheKeyForAValueThatWasNeverEnciphered)
+{
+    paramAnswer = ParamAnswer(QStringLiteral("2019-12-01"));
+    tableAnswer = TableAnswer({{QStringLiteral("LCCP_MM"), QStringLiteral("2")}});
+
+    EXPECT_EQ(AccountSysParam(12, QStringLiteral("LCCP_MM"), QString()), QStringLiteral("2019-12-01"));
+    EXPECT_EQ(boxes.Count(), 0);
+}
+
 enum class Setting { KeyFileOpenToOthers, NoKeyFile, EmptyKeyFile, EmptyVariableNoFile };
 
 struct UnusableKeyCase {
