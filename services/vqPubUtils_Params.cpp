@@ -77,14 +77,22 @@ QString ParamRequest(int accountSetId, const QString& name, const QString& defau
              XmlAttributeEscaped(defaultValue));
 }
 
-// The first field of the answer's first record as text; nothing when the answer is not a
-// record set or holds no record.
-std::optional<QString> FirstFieldText(const QByteArray& data)
+// What a parameter answer holds: the first field of its first record as text, nothing
+// when it holds no record, or, when it is no record set at all, the reason.
+struct ParamAnswerText {
+    std::optional<QString> value;
+    QString unreadable;
+};
+
+ParamAnswerText FirstFieldText(const QByteArray& data)
 {
-    const std::shared_ptr<Recordset> records = XmlToRecordSet(data);
-    if (!records || records->RecordCount() <= 0)
-        return std::nullopt;
-    return records->Fields()[0].Value().ToString();
+    QString reason;
+    const std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
+    if (!records)
+        return {std::nullopt, reason.isEmpty() ? QStringLiteral("应答不是记录集") : reason};
+    if (records->RecordCount() <= 0)
+        return {};
+    return {records->Fields()[0].Value().ToString(), QString()};
 }
 
 // A mode text read as a whole number (0 when it is not one), kept to its lowest 8 bits.
@@ -198,8 +206,16 @@ int GetAccountSysParam(int accountSetId, const QString& name, const QString& def
             vqMsgBox(message, QString::fromUtf16(ParamBoxCaption), MB_ICONEXCLAMATION | MB_OK);
         return code;
     }
-    if (std::optional<QString> answered = FirstFieldText(data))
-        value = *answered;
+    ParamAnswerText answered = FirstFieldText(data);
+    // A success whose answer cannot be read is no answer: taking the default for the value
+    // would pass a failure off as the server's word.
+    if (!answered.unreadable.isEmpty()) {
+        vqMsgBox(QStringLiteral("参数 %1 的应答无法读取：%2").arg(AsciiUpper(name), answered.unreadable),
+                 QString::fromUtf16(ParamBoxCaption), MB_ICONEXCLAMATION | MB_OK);
+        return ParamAnswerUnreadable;
+    }
+    if (answered.value)
+        value = std::move(*answered.value);
     // The default goes through here too: the server may give an enciphered default.
     if (LoadEncryptedParams(name)) {
         if (const std::optional<quint8> mode = EncryptionModeOf(name)) {

@@ -144,15 +144,44 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NumberAsText", IntegerAnswer(42), QStringLiteral("42"), 0},
         AnswerCase{"PositiveCodeIsSuccess", WithCode(ParamAnswer(QStringLiteral("20191201")), 3),
                    QStringLiteral("20191201"), 3},
-        AnswerCase{"NoRecordGivesDefault", NoRecordAnswer(), QStringLiteral("默认"), 0},
-        AnswerCase{"NoDataGivesDefault", BusinessResult{}, QStringLiteral("默认"), 0},
-        AnswerCase{"MalformedXmlGivesDefault",
-                   BusinessResult{0, ParamAnswer(QStringLiteral("x")).data.left(80), QString()},
+        AnswerCase{"NoRecordGivesDefault", NoRecordAnswer(), QStringLiteral("默认"), 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class UnreadableParamAnswer : public ParamsTest, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(UnreadableParamAnswer, shouldBeAFailureWithTheDefaultAndTheReason)
+{
+    paramAnswer = GetParam().answer;
+    tableAnswer = TableAnswer({{QStringLiteral("LCCP_ZGXGFLHSQHRQ"), QStringLiteral("1")}});
+    QString value = QStringLiteral("stale");
+
+    EXPECT_EQ(GetAccountSysParam(12, QStringLiteral("lccp_zgxgflhsqhrq"), QStringLiteral("默认"), value),
+              ParamAnswerUnreadable);
+    EXPECT_LT(ParamAnswerUnreadable, 0);
+    EXPECT_EQ(value, GetParam().expectedValue);
+    EXPECT_EQ(AccountSysParam(12, QStringLiteral("LCCP_ZGXGFLHSQHRQ"), QStringLiteral("默认")), GetParam().expectedValue);
+
+    ASSERT_EQ(boxes.Count(), 2) << "one warning for each read";
+    EXPECT_EQ(boxes.Last().Caption, QStringLiteral("获取参数"));
+    EXPECT_EQ(boxes.Last().Flags, 0x30);
+    EXPECT_TRUE(boxes.Last().Text.startsWith(QStringLiteral("参数 LCCP_ZGXGFLHSQHRQ 的应答无法读取：")))
+        << boxes.Last().Text.toStdString();
+    EXPECT_GT(boxes.Last().Text.size(), QStringLiteral("参数 LCCP_ZGXGFLHSQHRQ 的应答无法读取：").size())
+        << "the reason follows";
+    EXPECT_EQ(TableRequests(), 0) << "nothing is deciphered";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, UnreadableParamAnswer,
+    ::testing::Values(
+        AnswerCase{"NoData", BusinessResult{}, QStringLiteral("默认"), 0},
+        AnswerCase{"MalformedXml", BusinessResult{0, ParamAnswer(QStringLiteral("x")).data.left(80), QString()},
                    QStringLiteral("默认"), 0},
-        AnswerCase{"OtherDocumentGivesDefault", BusinessResult{0, QByteArrayLiteral("<Param Value=\"1\"/>"), QString()},
+        AnswerCase{"OtherDocument", BusinessResult{0, QByteArrayLiteral("<Param Value=\"1\"/>"), QString()},
                    QStringLiteral("默认"), 0},
-        AnswerCase{"PlainTextGivesDefault", BusinessResult{0, QByteArrayLiteral("20191201"), QString()},
-                   QStringLiteral("默认"), 0}),
+        AnswerCase{"PlainText", BusinessResult{0, QByteArrayLiteral("20191201"), QString()}, QStringLiteral("默认"), 0},
+        AnswerCase{"PositiveCode", BusinessResult{2, QByteArrayLiteral("20191201"), QString()}, QStringLiteral("默认"),
+                   0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct FailureCase {
