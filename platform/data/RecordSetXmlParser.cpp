@@ -13,6 +13,7 @@ void CopyAttributes(pugi::xml_node node, XmlElement& element)
     element.name = node.name();
     element.where = node.name();
     element.attributes.clear();
+    element.SetAttributesChanged();
     for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) element.attributes.push_back({a.name(), a.value()});
 }
 

@@ -30,15 +30,36 @@ QName SplitName(std::string_view text)
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
+// The namespaces an element declares, by prefix; the first declaration of a prefix counts.
+const std::unordered_map<std::string_view, std::string_view>& DeclaredNamespaces(const XmlElement& element)
+{
+    if (!element.declared) {
+        auto declared = std::make_unique<std::unordered_map<std::string_view, std::string_view>>();
+        for (const XmlAttribute& a : element.attributes) {
+            if (a.name == "xmlns") declared->emplace(std::string_view(), a.value);
+            else if (a.name.size() > 6 && a.name.substr(0, 6) == "xmlns:") declared->emplace(a.name.substr(6), a.value);
+        }
+        element.declared = std::move(declared);
+    }
+    return *element.declared;
+}
+
 // The namespace bound to `prefix` where `element` stands ("" when unbound).
 std::string_view ResolvePrefix(const XmlElement* element, std::string_view prefix)
 {
     for (; element; element = element->parent) {
-        for (const XmlAttribute& a : element->attributes) {
-            if (prefix.empty() ? a.name == "xmlns"
-                               : (a.name.size() == prefix.size() + 6 && a.name.substr(0, 6) == "xmlns:" && a.name.substr(6) == prefix))
-                return a.value;
+        if (element->attributes.size() <= 16) {
+            // A short list (a row, most elements) is read straight, without building a map.
+            for (const XmlAttribute& a : element->attributes) {
+                if (prefix.empty() ? a.name == "xmlns"
+                                   : (a.name.size() == prefix.size() + 6 && a.name.substr(0, 6) == "xmlns:" && a.name.substr(6) == prefix))
+                    return a.value;
+            }
+            continue;
         }
+        const auto& declared = DeclaredNamespaces(*element);
+        const auto found = declared.find(prefix);
+        if (found != declared.end()) return found->second;
     }
     return {};
 }

@@ -28,6 +28,12 @@ struct XmlElement {
     XmlElement* parent = nullptr;
     std::vector<XmlAttribute> attributes;
     std::vector<std::unique_ptr<XmlElement>> children;
+    // The namespaces this element declares, by prefix ("" for the default one), made on the
+    // first look-up: resolving a prefix then costs one look-up per ancestor, not a walk over all
+    // their attributes. Whoever refills `attributes` clears it (SetAttributesChanged).
+    mutable std::unique_ptr<std::unordered_map<std::string_view, std::string_view>> declared;
+
+    void SetAttributesChanged() { declared.reset(); }
 };
 
 // A failure found while reading: status, where, why.

@@ -200,6 +200,7 @@ private:
         element.where = FPos;
         element.name = Name();
         element.attributes.clear();
+        element.SetAttributesChanged();
         for (;;) {
             const char* before = FPos;
             SkipSpace();

@@ -255,3 +255,53 @@ TEST(RecordSetXml, shouldReadAnEmptyRecordSet)
 }
 
 }  // namespace
+
+namespace {
+
+// A one-column document whose root declares `extra` more prefixes p0, p1, ... (all bound to the
+// row namespace) before the usual ones, whose data element declares DATADECLARATIONS, and whose
+// rows are written with ROWPREFIX.
+std::string WithDeclarations(int extra, const std::string& dataDeclarations, const std::string& rowPrefix)
+{
+    std::string text = "<xml";
+    for (int i = 0; i < extra; ++i) text += " xmlns:p" + std::to_string(i) + "='#RowsetSchema'";
+    text += " xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+            " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'>"
+            "<s:Schema id='RowsetSchema'><s:ElementType name='row'>"
+            "<s:AttributeType name='a'><s:datatype dt:type='int'/></s:AttributeType>"
+            "</s:ElementType></s:Schema><rs:data" + dataDeclarations + ">";
+    for (int i = 0; i < 3; ++i) text += "<" + rowPrefix + ":row a='" + std::to_string(i) + "'/>";
+    return text + "</rs:data></xml>";
+}
+
+struct PrefixCase {
+    const char* name;
+    std::string text;
+    RecordSetLoadStatus status;
+};
+
+class RecordSetXmlPrefixes : public ::testing::TestWithParam<PrefixCase> {};
+
+// Rows are known by the namespace their prefix is bound to where they stand, however many
+// declarations the elements around them carry.
+TEST_P(RecordSetXmlPrefixes, shouldResolveEachPrefixInItsScope)
+{
+    const PrefixCase& c = GetParam();
+    const RecordSetLoadResult result = ReadRecordSetXml(std::string_view(c.text));
+    EXPECT_EQ(result.status, c.status) << result.description.toStdString();
+    if (result)
+        EXPECT_EQ(result.recordset->RecordCount(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RecordSetXmlPrefixes,
+    ::testing::Values(PrefixCase{"UsualPrefix", WithDeclarations(0, "", "z"), RecordSetLoadStatus::Ok},
+                      PrefixCase{"ManyDeclarationsRowsWithALateOne", WithDeclarations(40, "", "p33"), RecordSetLoadStatus::Ok},
+                      PrefixCase{"UndeclaredPrefix", WithDeclarations(40, "", "p40"), RecordSetLoadStatus::NotARowset},
+                      PrefixCase{"NearerDeclarationWins", WithDeclarations(40, " xmlns:p7='urn:other'", "p7"),
+                                 RecordSetLoadStatus::NotARowset},
+                      PrefixCase{"NearerDeclarationBindsTheRows",
+                                 WithDeclarations(0, " xmlns:s='#RowsetSchema'", "s"), RecordSetLoadStatus::Ok}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
