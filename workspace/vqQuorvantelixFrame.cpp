@@ -108,6 +108,9 @@ void TvqQuorvantelixFrame::LoadSwitchRecords(TDataSet*& ADataSet)
     } else {
         QString reason;
         std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
+        // The answer is read: its bytes go before the new records are bound, and binding them
+        // lets the old ones go, so that a large list is never held three times over.
+        data = QByteArray();
         // An answer that is no record set leaves the records that are shown, as a failed
         // answer does, and says why.
         if (records)

@@ -493,6 +493,10 @@ RecordSetLoadResult ReadCopy(std::string_view utf8)
         result.description = fault->description;
         return result;
     }
+    // The scanner reads the common documents in one pass, straight from the text; anything it
+    // leaves, and every failure, goes to the full parser, which works on a copy of its own, so
+    // that its findings are the ones reported.
+    if (ScanRecordSetXml(utf8.data(), utf8.size(), result)) return result;
     std::unique_ptr<char[]> buffer;
     try {
         buffer.reset(new char[utf8.size() + 1]);
@@ -503,10 +507,6 @@ RecordSetLoadResult ReadCopy(std::string_view utf8)
     }
     std::memcpy(buffer.get(), utf8.data(), utf8.size());
     buffer[utf8.size()] = 0;
-    // The scanner reads the common documents in one pass; anything it leaves, and every failure,
-    // goes to the full parser on a fresh copy, so that its findings are the ones reported.
-    if (ScanRecordSetXml(buffer.get(), utf8.size(), result)) return result;
-    std::memcpy(buffer.get(), utf8.data(), utf8.size());
     return ParseRecordSetXml(buffer.get(), utf8.size());
 }
 

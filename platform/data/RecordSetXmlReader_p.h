@@ -81,9 +81,9 @@ private:
     int32_t FRowCount = 0;
 };
 
-// Reads `buffer` (modified in place) with the fast scanner; false when the document holds
+// Reads `buffer` with the fast scanner, which only reads it; false when the document holds
 // anything the scanner leaves to the full parser (then `result` is untouched).
-VQ_DATA_EXPORT bool ScanRecordSetXml(char* buffer, size_t size, RecordSetLoadResult& result);
+VQ_DATA_EXPORT bool ScanRecordSetXml(const char* buffer, size_t size, RecordSetLoadResult& result);
 // Reads `buffer` (modified in place) with pugixml; reports every kind of failure.
 VQ_DATA_EXPORT RecordSetLoadResult ParseRecordSetXml(char* buffer, size_t size);
 

@@ -10,6 +10,8 @@
 #include "RecordSetXmlReader_p.h"
 
 #include <cstring>
+#include <deque>
+#include <string>
 
 namespace {
 
@@ -40,7 +42,7 @@ inline bool IsNameChar(unsigned char c) { return (kClasses.of[c] & 2) != 0; }
 
 class Scanner {
 public:
-    Scanner(char* buffer, size_t size) : FPos(buffer), FEnd(buffer + size) {}
+    Scanner(const char* buffer, size_t size) : FPos(buffer), FEnd(buffer + size) {}
 
     std::shared_ptr<Recordset> Run()
     {
@@ -93,52 +95,51 @@ private:
         if (StartsWith("<?xml") && FEnd - FPos > 5 && IsSpace(FPos[5])) {
             const char* close = static_cast<const char*>(memmem(FPos, static_cast<size_t>(FEnd - FPos), "?>", 2));
             if (!close || std::memchr(FPos, '\0', static_cast<size_t>(close - FPos))) throw NotForScanner();
-            FPos = const_cast<char*>(close) + 2;
+            FPos = close + 2;
         }
         Misc();
     }
 
     std::string_view Name()
     {
-        char* start = FPos;
+        const char* start = FPos;
         if (FPos >= FEnd || !IsNameStart(static_cast<unsigned char>(*FPos))) throw NotForScanner();
         while (FPos < FEnd && IsNameChar(static_cast<unsigned char>(*FPos))) ++FPos;
         return std::string_view(start, static_cast<size_t>(FPos - start));
     }
 
-    // Writes the UTF-8 form of `code` at `out`.
-    static char* PutUtf8(char* out, uint32_t code)
+    // Appends the UTF-8 form of `code` to `out`.
+    static void PutUtf8(std::string& out, uint32_t code)
     {
         if (code < 0x80) {
-            *out++ = static_cast<char>(code);
+            out += static_cast<char>(code);
         } else if (code < 0x800) {
-            *out++ = static_cast<char>(0xC0 | (code >> 6));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
         } else if (code < 0x10000) {
-            *out++ = static_cast<char>(0xE0 | (code >> 12));
-            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
         } else {
-            *out++ = static_cast<char>(0xF0 | (code >> 18));
-            *out++ = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            *out++ = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            *out++ = static_cast<char>(0x80 | (code & 0x3F));
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
         }
-        return out;
     }
 
-    // Decodes a reference at FPos ('&'), writing the character at `out`.
-    char* Reference(char* out)
+    // Decodes a reference at FPos ('&'), appending the character to `out`.
+    void Reference(std::string& out)
     {
         const char* semicolon = static_cast<const char*>(std::memchr(FPos, ';', static_cast<size_t>(std::min<ptrdiff_t>(FEnd - FPos, 12))));
         if (!semicolon) throw NotForScanner();
         const std::string_view entity(FPos + 1, static_cast<size_t>(semicolon - FPos - 1));
-        FPos = const_cast<char*>(semicolon) + 1;
-        if (entity == "lt") return *out = '<', out + 1;
-        if (entity == "gt") return *out = '>', out + 1;
-        if (entity == "amp") return *out = '&', out + 1;
-        if (entity == "apos") return *out = '\'', out + 1;
-        if (entity == "quot") return *out = '"', out + 1;
+        FPos = semicolon + 1;
+        if (entity == "lt") return void(out += '<');
+        if (entity == "gt") return void(out += '>');
+        if (entity == "amp") return void(out += '&');
+        if (entity == "apos") return void(out += '\'');
+        if (entity == "quot") return void(out += '"');
         if (entity.size() < 2 || entity[0] != '#') throw NotForScanner();
         uint32_t code = 0;
         const bool hex = entity[1] == 'x';
@@ -158,35 +159,44 @@ private:
         return PutUtf8(out, code);
     }
 
-    // An attribute value in quotes, decoded in place.
-    std::string_view Value()
+    // An attribute value in quotes. A plain value is a view of the text; one with references or
+    // blanks to normalise is decoded into storage of its own, which lives as long as the scanner
+    // (for the elements around the rows) or until the next row (FOR A ROW), so that the text
+    // itself is only read.
+    std::string_view Value(bool forRow)
     {
         if (FPos >= FEnd || (*FPos != '\'' && *FPos != '"')) throw NotForScanner();
         const char quote = *FPos++;
-        char* out = FPos;
-        char* const start = FPos;
+        const char* const start = FPos;
+        const unsigned char stop = quote == '\'' ? 4 : 8;
+        // Plain characters are the common case: find the next one that needs a look.
+        while (FPos < FEnd && (kClasses.of[static_cast<unsigned char>(*FPos)] & stop) == 0) ++FPos;
+        if (FPos >= FEnd) throw NotForScanner();
+        if (*FPos == quote) {
+            ++FPos;
+            return std::string_view(start, static_cast<size_t>(FPos - 1 - start));
+        }
+        std::deque<std::string>& storage = forRow ? FRowValues : FKeptValues;
+        std::string& out = storage.emplace_back(start, static_cast<size_t>(FPos - start));
         for (;;) {
-            // Plain characters are the common case: find the next one that needs a look.
-            char* plain = FPos;
-            const unsigned char stop = quote == '\'' ? 4 : 8;
+            const char* plain = FPos;
             while (FPos < FEnd && (kClasses.of[static_cast<unsigned char>(*FPos)] & stop) == 0) ++FPos;
-            if (out != plain) std::memmove(out, plain, static_cast<size_t>(FPos - plain));
-            out += FPos - plain;
+            out.append(plain, static_cast<size_t>(FPos - plain));
             if (FPos >= FEnd) throw NotForScanner();
             const char c = *FPos;
             if (c == quote) {
                 ++FPos;
-                return std::string_view(start, static_cast<size_t>(out - start));
+                return std::string_view(out);
             }
             if (c == '<') throw NotForScanner();
             if (c == '&') {
-                out = Reference(out);
+                Reference(out);
             } else if (c == '\r') {
-                *out++ = ' ';
+                out += ' ';
                 ++FPos;
                 if (FPos < FEnd && *FPos == '\n') ++FPos;
             } else if (c == '\n' || c == '\t') {
-                *out++ = ' ';
+                out += ' ';
                 ++FPos;
             } else {
                 throw NotForScanner();   // other control characters
@@ -195,8 +205,9 @@ private:
     }
 
     // Reads a start tag after '<' into `element`; true when it closes itself.
-    bool StartTag(XmlElement& element)
+    bool StartTag(XmlElement& element, bool forRow = false)
     {
+        if (forRow) FRowValues.clear();
         element.where = FPos;
         element.name = Name();
         element.attributes.clear();
@@ -221,7 +232,7 @@ private:
             if (FPos >= FEnd || *FPos != '=') throw NotForScanner();
             ++FPos;
             SkipSpace();
-            a.value = Value();
+            a.value = Value(forRow);
             element.attributes.push_back(a);
         }
     }
@@ -291,7 +302,7 @@ private:
             }
             if (!firstRow) firstRow = FPos;
             ++FPos;
-            if (!StartTag(row)) {
+            if (!StartTag(row, true)) {
                 SkipSpace();   // a row written with an end tag must be empty
                 if (FPos + 1 >= FEnd || FPos[0] != '<' || FPos[1] != '/') throw NotForScanner();
                 EndTag(row.name);
@@ -305,15 +316,18 @@ private:
         }
     }
 
-    char* FPos;
-    char* FEnd;
+    const char* FPos;
+    const char* FEnd;
+    // Decoded attribute values: of the elements kept until the end, and of the current row.
+    std::deque<std::string> FKeptValues;
+    std::deque<std::string> FRowValues;
     RowsetReader FReader;
     XmlElement FRoot;
 };
 
 }  // namespace
 
-bool ScanRecordSetXml(char* buffer, size_t size, RecordSetLoadResult& result)
+bool ScanRecordSetXml(const char* buffer, size_t size, RecordSetLoadResult& result)
 {
     try {
         std::shared_ptr<Recordset> recordset = Scanner(buffer, size).Run();
