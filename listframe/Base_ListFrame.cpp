@@ -21,6 +21,7 @@
 #include "TPopupMenu.h"
 #include "TScreen.h"
 #include "VariantList.h"
+#include "WorkProgress.h"
 #include "psADOData.h"
 
 #include <QColor>
@@ -231,6 +232,8 @@ void TBaseListFrame::RefreshList(Variant NodeID)
     // Exactly the data set frozen here is thawed at the end, whatever the handler hands back.
     TFrozenControls frozen(IsOpen(D) ? D : nullptr);
     TCursorGuard hourglass(Qt::WaitCursor);
+    // A refresh that runs long (a large list) shows how far it is: read, sorted, positioned.
+    TWorkProgress progress(window(), QStringLiteral("正在刷新列表"), 3, false);
 
     int R = -1;
     if (NodeID.IsEmptyOrNull())
@@ -251,6 +254,7 @@ void TBaseListFrame::RefreshList(Variant NodeID)
         FOnRefresh(D);
     }
 
+    progress.Step(1);
     if (dsData->DataSet() != D)
         dsData->SetDataSet(D);
 
@@ -258,6 +262,7 @@ void TBaseListFrame::RefreshList(Variant NodeID)
         FKeysFromRecordset = CheckKeysFromRecordset(D);
 
     ValidateSelection();
+    progress.Step(2);
 
     if (!IsOpen(D))
         return;

@@ -125,7 +125,7 @@ void TListReportPainter::Layout(QPrinter& printer, Metrics& m)
     FPageCount = std::max(1, (rows + FRowsPerPage - 1) / FRowsPerPage);
 }
 
-void TListReportPainter::Paint(QPrinter& printer)
+void TListReportPainter::Paint(QPrinter& printer, const std::function<void(int done, int pages)>& progress)
 {
     Metrics metrics;
     Layout(printer, metrics);
@@ -133,6 +133,8 @@ void TListReportPainter::Paint(QPrinter& printer)
     if (!painter.begin(&printer))
         throw Exception(QStringLiteral("无法开始打印：打印机或输出文件无法打开"));
     for (int page = 0; page < FPageCount; ++page) {
+        if (progress)
+            progress(page, FPageCount);
         if (page > 0)
             printer.newPage();
         PaintPage(painter, metrics, page);

@@ -1,4 +1,5 @@
 #pragma once
+#include <functional>
 // Not API: the page layout and painting of a printed list, used by TRepPrintAction.
 #include <QFont>
 #include <QString>
@@ -18,8 +19,10 @@ public:
 
     // Turns PRINTER to landscape when the list is wider than a portrait page.
     void FitOrientation(QPrinter& printer) const;
-    // Paints every page; throws Exception when the printer cannot be opened.
-    void Paint(QPrinter& printer);
+    // Paints every page; throws Exception when the printer cannot be opened. PROGRESS, when
+    // given, hears (pages painted, pages in all) before each page; what it throws ends the
+    // painting and passes to the caller.
+    void Paint(QPrinter& printer, const std::function<void(int done, int pages)>& progress = {});
 
     // After Paint: the pages painted and the rows on each full page.
     int PageCount() const { return FPageCount; }

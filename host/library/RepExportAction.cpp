@@ -2,6 +2,7 @@
 
 #include "GridSnapshot.h"
 #include "StagedFile.h"
+#include "WorkProgress.h"
 #include "XlsxListWriter_p.h"
 #include "XlsxPackageCheck_p.h"
 
@@ -102,9 +103,11 @@ bool TRepExportAction::DoExecute()
         return true;
     if (QFileInfo(path).suffix().isEmpty())
         path += u'.' + FileSuffix();
-    {
+    try {
         TCursorGuard hourglass;
         ExportToFile(path);
+    } catch (const EWorkCancelled&) {
+        return true;   // the user cancelled: no file, nothing to report
     }
     if (d->OpenAfterExport)
         (d->OpenFile ? d->OpenFile : TOpenFileHook(RealOpenFile))(path);
@@ -140,7 +143,10 @@ void TRepExportExcel::ExportToFile(const QString& path)
     TStagedFile file(path);
     const TGridSnapshot list = Snapshot();
     const TXlsxListSettings settings{SheetName(), Title(), ExportTitles()};
-    const QString failure = WriteListXlsx(list, settings, file.TempPath());
+    // A long export shows its progress; cancelling it leaves no file (the staged file goes).
+    TWorkProgress progress(DialogParent(), QStringLiteral("正在导出“%1”").arg(Title()), list.RowCount(), true);
+    const QString failure =
+        WriteListXlsx(list, settings, file.TempPath(), [&progress](int rowsDone) { progress.StepOrThrow(rowsDone); });
     if (!failure.isEmpty())
         throw TStagedFile::Error(path, failure);
     if (!CheckXlsxPackage(file.TempPath()).isEmpty())

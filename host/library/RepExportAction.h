@@ -35,8 +35,9 @@ public:
     void SetSaveFileNameHook(TSaveFileNameHook hook);
     void SetOpenFileHook(TOpenFileHook hook);
 
-    // Writes the list to PATH. Throws EFileWriteError when the file cannot be written; a
-    // failed write leaves no file behind and an earlier file of that name as it was.
+    // Writes the list to PATH, with a progress dialog when it takes long. Throws EFileWriteError
+    // when the file cannot be written, EWorkCancelled when the user cancels in the dialog; a
+    // failed or cancelled write leaves no file behind and an earlier file of that name as it was.
     virtual void ExportToFile(const QString& path) = 0;
 
 protected:

@@ -3,6 +3,7 @@
 #include "GridSnapshot.h"
 #include "ListReportPainter_p.h"
 #include "StagedFile.h"
+#include "WorkProgress.h"
 
 #include "TApplication.h"
 #include "TDBGridEh.h"
@@ -88,11 +89,23 @@ void TRepPrintAction::SetUpPrinter(QPrinter& printer)
     TListReportPainter(list, Title(), Grid() ? Grid()->font() : QFont()).FitOrientation(printer);
 }
 
-void TRepPrintAction::PrintTo(QPrinter& printer)
+void TRepPrintAction::PrintTo(QPrinter& printer, bool cancellable)
 {
     const TGridSnapshot list = Snapshot();
     TListReportPainter painter(list, Title(), Grid() ? Grid()->font() : QFont());
-    painter.Paint(printer);
+    std::unique_ptr<TWorkProgress> progress;
+    try {
+        painter.Paint(printer, [&](int done, int pages) {
+            if (!progress)
+                progress = std::make_unique<TWorkProgress>(DialogParent(), QStringLiteral("正在打印“%1”").arg(Title()),
+                                                           pages, cancellable);
+            progress->StepOrThrow(done);
+        });
+    } catch (const EWorkCancelled&) {
+        if (printer.outputFormat() == QPrinter::NativeFormat)
+            printer.abort();
+        throw;
+    }
 }
 
 void TRepPrintAction::PrintToPdf(const QString& path)
@@ -105,7 +118,9 @@ void TRepPrintAction::PrintToPdf(const QString& path)
         SetUpPrinter(printer);
         errno = 0;
         try {
-            PrintTo(printer);
+            PrintTo(printer, true);
+        } catch (const EWorkCancelled&) {
+            throw;   // the staged file goes: nothing is left behind
         } catch (const Exception&) {
             throw TStagedFile::Error(path, TStagedFile::ReasonOfErrno(errno));
         }
@@ -126,7 +141,12 @@ bool TRepPrintAction::DoExecute()
         (d->PreviewHook ? d->PreviewHook : RealPreview)(DialogParent(), printer, paint);
         return true;
     }
-    if ((d->PrintDialogHook ? d->PrintDialogHook : RealPrintDialog)(DialogParent(), printer))
-        PrintTo(printer);
+    if ((d->PrintDialogHook ? d->PrintDialogHook : RealPrintDialog)(DialogParent(), printer)) {
+        try {
+            PrintTo(printer, true);
+        } catch (const EWorkCancelled&) {
+            // The user cancelled: the job is aborted, nothing to report.
+        }
+    }
     return true;
 }

@@ -37,10 +37,13 @@ public:
     void SetPrintDialogHook(TPrintDialogHook hook);
 
     // Paints the report onto PRINTER as it is set up. Throws Exception when it cannot be opened.
-    void PrintTo(QPrinter& printer);
+    // A long report shows its progress; with CANCELLABLE the user may cancel it there, and
+    // then EWorkCancelled is thrown (a printer's job is aborted first).
+    void PrintTo(QPrinter& printer, bool cancellable = false);
     // Writes the report as a PDF file at PATH (A4, landscape when the list is wider than a
-    // portrait page). Throws EFileWriteError when the file cannot be written; a failed write
-    // leaves no file behind and an earlier file of that name as it was.
+    // portrait page). Throws EFileWriteError when the file cannot be written, EWorkCancelled when
+    // the user cancels in the progress dialog; a failed or cancelled write leaves no file behind
+    // and an earlier file of that name as it was.
     void PrintToPdf(const QString& path);
 
 protected:

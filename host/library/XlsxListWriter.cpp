@@ -192,7 +192,8 @@ bool ExcelSerialOfOleDate(double oleDate, double& serial)
     return true;
 }
 
-QString WriteListXlsx(const TGridSnapshot& list, const TXlsxListSettings& settings, const QString& path)
+QString WriteListXlsx(const TGridSnapshot& list, const TXlsxListSettings& settings, const QString& path,
+                      const std::function<void(int rowsDone)>& progress)
 {
     const int firstRow = settings.Titles ? 1 : 0;
     if (static_cast<qint64>(list.RowCount()) + firstRow > LXW_ROW_MAX)
@@ -230,11 +231,17 @@ QString WriteListXlsx(const TGridSnapshot& list, const TXlsxListSettings& settin
             error = worksheet_write_string(sheet, 0, column, ExcelCellText(shown.Title).constData(), bold);
         }
     }
-    list.ForRows(0, list.RowCount(), [&](int row) {
-        const auto excelRow = static_cast<lxw_row_t>(row + firstRow);
-        for (int column = 0; column < list.ColumnCount() && error == LXW_NO_ERROR; ++column)
-            error = WriteCell(sheet, excelRow, static_cast<lxw_col_t>(column), list, column, formats[column]);
-    });
+    // The rows go in chunks, with a report of the progress between two.
+    constexpr int kChunk = 2048;
+    for (int first = 0; first < list.RowCount() && error == LXW_NO_ERROR; first += kChunk) {
+        if (progress)
+            progress(first);
+        list.ForRows(first, kChunk, [&](int row) {
+            const auto excelRow = static_cast<lxw_row_t>(row + firstRow);
+            for (int column = 0; column < list.ColumnCount() && error == LXW_NO_ERROR; ++column)
+                error = WriteCell(sheet, excelRow, static_cast<lxw_col_t>(column), list, column, formats[column]);
+        });
+    }
     if (error != LXW_NO_ERROR)
         return QString::fromUtf8(lxw_strerror(error));
 

@@ -2,6 +2,8 @@
 // Not API: writing a list as an Excel workbook through libxlsxwriter, used by TRepExportExcel.
 #include <QString>
 
+#include <functional>
+
 class TGridSnapshot;
 
 struct TXlsxListSettings {
@@ -12,8 +14,10 @@ struct TXlsxListSettings {
 
 // Writes LIST to a new workbook file at PATH in constant-memory mode (one row in memory at a
 // time). Answers "" on success, else why the file could not be written; PATH may then hold a
-// partial file, which the caller removes.
-QString WriteListXlsx(const TGridSnapshot& list, const TXlsxListSettings& settings, const QString& path);
+// partial file, which the caller removes. PROGRESS, when given, hears how many rows are written
+// every few thousand rows; what it throws ends the write and passes to the caller.
+QString WriteListXlsx(const TGridSnapshot& list, const TXlsxListSettings& settings, const QString& path,
+                      const std::function<void(int rowsDone)>& progress = {});
 
 // NAME as a worksheet name: []:*?/\ replaced by "_", no apostrophe at either end, at most
 // 31 characters; "Sheet1" when nothing is left.

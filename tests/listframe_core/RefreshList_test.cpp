@@ -11,6 +11,10 @@
 #include "TMemoryDataSet.h"
 #include "TScreen.h"
 
+#include "WorkProgress.h"
+
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 
 namespace {
@@ -289,3 +293,41 @@ TEST_F(RefreshListTest, shouldUnbindWhenTheHandlerHandsBackNothing)
 }
 
 } // namespace
+
+namespace {
+
+// A refresh that runs long shows its progress, without a cancel button (a half-read list is no
+// list), and the list is there when it closes.
+TEST_F(RefreshListTest, shouldShowItsProgressWhenItRunsLong)
+{
+    Load(3);
+    TWorkProgress::SetShowDelay(0);
+    QStringList labels;
+    bool cancellable = true;
+    TWorkProgress::SetShownHook([&](QProgressDialog& dialog) {
+        labels.append(dialog.labelText());
+        cancellable = dialog.findChild<QPushButton*>() != nullptr;
+    });
+
+    Frame->RefreshList(Variant::Null());
+
+    TWorkProgress::SetShownHook({});
+    TWorkProgress::SetShowDelay(1000);
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("正在刷新列表"), QStringLiteral("正在刷新列表")}));
+    EXPECT_FALSE(cancellable);
+    EXPECT_EQ(Frame->dsData->DataSet()->RecordCount(), 3);
+}
+
+TEST_F(RefreshListTest, shouldShowNoProgressWhenQuick)
+{
+    Load(3);
+    TWorkProgress::SetShowDelay(60000);
+    int shown = 0;
+    TWorkProgress::SetShownHook([&](QProgressDialog&) { ++shown; });
+    Frame->RefreshList(Variant::Null());
+    TWorkProgress::SetShownHook({});
+    TWorkProgress::SetShowDelay(1000);
+    EXPECT_EQ(shown, 0);
+}
+
+}  // namespace
