@@ -3,11 +3,18 @@
 #include "TApplication.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QWidget>
 
 namespace {
+
+bool IsActivationKey(const QKeyEvent& key)
+{
+    const bool activates = key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Space;
+    return activates && (key.modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
 
 class LabelClickFilter : public QObject {
 public:
@@ -20,6 +27,16 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // A link that has the keyboard's focus follows Enter and Space, as a button does; it
+        // claims them before any shortcut of the form can.
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) {
+            if (!IsActivationKey(*static_cast<QKeyEvent*>(event)))
+                return false;
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                SafeCall(FOnClick, watched);
+            return true;
+        }
         if (event->type() != QEvent::MouseButtonRelease)
             return false;
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -67,6 +84,7 @@ private:
 
 void OnLabelClick(QLabel* label, std::function<void()> onClick)
 {
+    label->setFocusPolicy(Qt::TabFocus);
     new LabelClickFilter(label, std::move(onClick));
 }
 

@@ -8,7 +8,7 @@ class QLabel;
 class QWidget;
 
 // Calls onClick (under the default error report) when the label is clicked with the left
-// button.
+// button, or when it has the focus and Enter or Space is pressed; Tab reaches the label.
 void OnLabelClick(QLabel* label, std::function<void()> onClick);
 
 // Keeps control at the distance from its parent's right edge that it has when the parent is

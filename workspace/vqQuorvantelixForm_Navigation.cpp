@@ -6,6 +6,7 @@
 #include "Base_ListFrame.h"
 #include "TAction.h"
 #include "TApplication.h"
+#include "TDBGridEh.h"
 #include "TImageList.h"
 #include "TMenuItem.h"
 #include "YwlbNode.h"
@@ -13,6 +14,7 @@
 #include "vqQuorvantelixFrame.h"
 #include "vqStrUtils.h"
 
+#include <QLabel>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -167,6 +169,8 @@ void TvqQuorvantelixForm::tvYwlbChange(QObject* Sender, QTreeWidgetItem* Node)
     list->RefreshFrame();
     list->BringToFront();
     BindToolBar(list);
+    // The keyboard reaches the list last, after the parameter bar and its link.
+    QWidget::setTabOrder(lblWHSM, list->DBGridEh1);
     BindReportActions(list, node->text(0));
     FreeReleasedLists(list);
     ReadSwitchDateParam();

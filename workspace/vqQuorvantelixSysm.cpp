@@ -132,6 +132,9 @@ void TTvqQuorvantelixSysm::ShowCentred()
     CentreOnMainForm();
     show();
     CentreOnMainForm();
+    // The one button has the focus, drawn as keyboard focus, so that Enter is seen to close.
+    setAttribute(Qt::WA_KeyboardFocusChange);
+    btnClose->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 int TTvqQuorvantelixSysm::ShowModal()
@@ -151,6 +154,12 @@ void TTvqQuorvantelixSysm::keyPressEvent(QKeyEvent* event)
 {
     // The close button is the cancel button: Escape presses it.
     if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && btnClose->property("Cancel").toBool()) {
+        btnClose->click();
+        return;
+    }
+    // It is also the dialog's default button: Enter presses it.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         btnClose->click();
         return;
     }

@@ -183,6 +183,7 @@ public:
     int PressedTitle() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
@@ -219,6 +220,7 @@ private:
     void PaintDataRows(QPainter& painter, const TGridLayout& layout);
     void PaintDataCell(QPainter& painter, const QRect& rect, int dataCol, TColumnEh* column, TGridDrawState state);
     void PaintIndicatorCell(QPainter& painter, const QRect& rect, bool current);
+    void PaintFocusFrame(QPainter& painter, const QRect& rect);
     void PaintGridLines(QPainter& painter, const TGridLayout& layout);
 
     bool IsSecondPressOfDoubleClick(const QMouseEvent* event);

@@ -91,6 +91,25 @@ void TDBGridEh::MoveFocusedColumn(int step)
     }
 }
 
+bool TDBGridEh::event(QEvent* event)
+{
+    // With dgTabs the grid keeps Tab for its columns; Ctrl+Tab and Ctrl+Shift+Tab still move
+    // the focus on, as in editors that keep Tab for themselves. Qt's own handling of Tab skips
+    // these keys, and the grid's own keys would move the column.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        const bool tab = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+        if (tab && (modifiers & Qt::ControlModifier) && !(modifiers & (Qt::AltModifier | Qt::MetaModifier))) {
+            const bool next = key->key() == Qt::Key_Tab && !(modifiers & Qt::ShiftModifier);
+            QWidget::focusNextPrevChild(next);
+            event->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(event);
+}
+
 bool TDBGridEh::focusNextPrevChild(bool next)
 {
     // With dgTabs the Tab key moves between columns instead of leaving the grid.

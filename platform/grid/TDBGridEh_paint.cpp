@@ -224,7 +224,24 @@ void TDBGridEh::PaintDataRows(QPainter& painter, const TGridLayout& layout)
             PaintDataCell(painter, QRect(slot.Left, top, slot.Width, rowHeight), slot.Column,
                           d->Columns.Items(slot.Column), state);
         }
+        if (isCurrent && hasFocus) {
+            if (const TGridColumnSlot* slot = layout.SlotOf(focused))
+                PaintFocusFrame(painter, QRect(slot->Left, top, slot->Width, rowHeight));
+        }
     }
+}
+
+// The focused cell is framed whatever colours the cell events chose, so that the keyboard's
+// place can always be seen.
+void TDBGridEh::PaintFocusFrame(QPainter& painter, const QRect& rect)
+{
+    if (rect.width() < 3 || rect.height() < 3)
+        return;
+    painter.save();
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(TextColor, 1, Qt::DotLine));
+    painter.drawRect(rect.adjusted(0, 0, -1, -1));
+    painter.restore();
 }
 
 void TDBGridEh::PaintDataCell(QPainter& painter, const QRect& rect, int dataCol, TColumnEh* column,

@@ -4,6 +4,7 @@
 #include "TForm.h"
 #include "vqQuorvantelixSysm.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -109,6 +110,27 @@ TEST_F(UsageDialog, escapeClosesItLikeTheCloseButton)
     EXPECT_EQ(escapeResult, mrCancel);
     EXPECT_FALSE(escapeVisible);
     EXPECT_EQ(buttonResult, mrCancel);
+}
+
+// The one button has the focus when the dialog opens, and Enter presses it.
+TEST_F(UsageDialog, opensWithTheFocusOnCloseAndClosesOnEnter)
+{
+    QString focused;
+    bool focusDrawn = false;
+    int result = -1;
+    bool visible = true;
+    EXPECT_FALSE(Open([&](TTvqQuorvantelixSysm& dialog) {
+        QApplication::setActiveWindow(&dialog);
+        focused = QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+        focusDrawn = dialog.testAttribute(Qt::WA_KeyboardFocusChange);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        result = dialog.ModalResult();
+        visible = dialog.isVisible();
+    }));
+    EXPECT_EQ(focused, QStringLiteral("btnClose"));
+    EXPECT_TRUE(focusDrawn);
+    EXPECT_EQ(result, mrCancel);
+    EXPECT_FALSE(visible);
 }
 
 TEST_F(UsageDialog, theCloseBoxAnswersCancel)
