@@ -8,17 +8,28 @@
 #include "OleDate.h"
 
 #include "RecordSetXml.h"
+#include "SwitchInvariants.h"
 
 namespace servertest {
 namespace {
 
 using namespace vqserver;
 
+// The first switch invariant the database breaks, empty when all hold.
+std::string BrokenInvariantOf(const QString& path)
+{
+    BusinessServer server(path);
+    std::string broken;
+    server.InReadTransaction([&] { broken = BrokenSwitchInvariant(server.Database()); });
+    return broken;
+}
+
 constexpr int Set12 = Demo::SwitchAccountSet;
 constexpr int Day = Demo::SwitchDay;
 
 class SwitchTransitionTest : public DemoServerTest {
 protected:
+    std::string BrokenInvariant() { return BrokenInvariantOf(DatabasePath()); }
     // Runs a step's check and execution; both must pass.
     void RunStep(const char* check, const char* execute, int userId = Demo::AdminUser)
     {
@@ -26,6 +37,7 @@ protected:
         ASSERT_EQ(checked.code, 0) << checked.message.toStdString();
         const BusinessResult executed = Call(QString::fromLatin1(execute), SwitchRequest(Set12, Day), userId);
         ASSERT_EQ(executed.code, 0) << executed.message.toStdString();
+        EXPECT_EQ(BrokenInvariant(), "") << "after " << execute;
     }
     // The VAT ledger's new-classification marks of account set 12: before the day, on it.
     QString VatMarks()
@@ -165,6 +177,47 @@ TEST_F(SwitchTransitionTest, shouldAnswerAnEmptyRecordSetForAnAccountSetWithoutR
     EXPECT_EQ(loaded.recordset->RecordCount(), 0);
     EXPECT_EQ(loaded.recordset->FieldCount(), 9);
 }
+
+// The invariants hold on the demonstration, and each one can fail.
+struct BrokenState {
+    const char* name;
+    const char* damage;
+    const char* broken;   // in the description
+};
+
+void PrintTo(const BrokenState& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SwitchInvariantTest : public DemoServerTest, public ::testing::WithParamInterface<BrokenState> {};
+
+TEST_P(SwitchInvariantTest, shouldNameWhatIsBroken)
+{
+    ASSERT_EQ(BrokenInvariantOf(DatabasePath()), "");
+    ExecSql(DatabasePath(), QString::fromUtf8(GetParam().damage));
+
+    const std::string broken = BrokenInvariantOf(DatabasePath());
+
+    EXPECT_NE(broken.find(GetParam().broken), std::string::npos) << broken;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, SwitchInvariantTest,
+    ::testing::Values(
+        BrokenState{"FlagTwo", "UPDATE switch_records SET l_cxwc = 2 WHERE l_ztbh = 12", "neither 0 nor 1"},
+        BrokenState{"SwitchedAndUndone", "UPDATE switch_records SET l_cxwc = 1 WHERE l_ztbh = 14", "switched but"},
+        BrokenState{"TwoSwitched",
+                    "INSERT INTO switch_records(l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc) VALUES (14, 43801, 1, 1, 1)",
+                    "more than one"},
+        BrokenState{"SwitchDateWithoutRecord",
+                    "UPDATE account_params SET vc_csz = '2019-12-01' WHERE l_ztbh = 12 AND vc_csdm = 'LCCP_ZGXGFLHSQHRQ'",
+                    "without a switched record"},
+        BrokenState{"SwitchDateOfAnotherDay",
+                    "UPDATE account_params SET vc_csz = '2019-12-02' WHERE l_ztbh = 14 AND vc_csdm = 'LCCP_ZGXGFLHSQHRQ'",
+                    "is not the switched record's date"},
+        BrokenState{"VatNotCarried", "UPDATE vat_ledger SET l_xfl = 0 WHERE l_ztbh = 14 AND d_rq = 43800", "VAT ledger"}),
+    [](const ::testing::TestParamInfo<BrokenState>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace servertest
