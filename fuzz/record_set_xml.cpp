@@ -2,12 +2,18 @@
 // half-made record set; a record set that comes back writes as text that reads back equal,
 // and writing that again gives the same text. The one-pass scanner and the full parser agree
 // on every document the scanner accepts, and text given as UTF-16 reads as its UTF-8 bytes.
+// Inputs go up to 1 MiB, and reading takes time linear in the input: the processor time of a
+// read stays within a fixed allowance plus a generous budget per byte, some twenty times what
+// a read costs even in the instrumented build, so that only a read that grows faster than the
+// input (a quadratic one) exceeds it.
 #include "FuzzSupport.h"
 
 #include "RecordSetXml.h"
 #include "RecordSetXmlReader_p.h"
 
 #include <QStringDecoder>
+
+#include <time.h>
 
 #include <cmath>
 #include <cstdint>
@@ -101,6 +107,16 @@ bool IsValidUtf8(std::string_view bytes)
     return !decoder.hasError();
 }
 
+constexpr double AllowanceSeconds = 0.05;
+constexpr double BudgetSecondsPerByte = 2e-6;
+
+double ThreadSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -111,7 +127,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const double started = ThreadSeconds();
     const RecordSetLoadResult result = ReadRecordSetXml(bytes);
+    const double spent = ThreadSeconds() - started;
+    if (spent > AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(size))
+        std::fprintf(stderr, "reading %zu bytes took %.3f s of processor time\n", size, spent);
+    FUZZ_CHECK(spent <= AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(size),
+               "reading takes time linear in the input");
     CheckResultShape(result, size);
     if (result.Ok())
         CheckRoundTrip(*result.recordset);

@@ -3,11 +3,17 @@
 // the request text (UTF-8). Each input runs against a fresh in-memory copy of the seeded
 // demonstration database. Any answer will do, but: a failure says why; a record set answered
 // travels as XML that reads back; a method that only reads, or any method that fails, leaves
-// every byte of the database as it was; and afterwards PRAGMA integrity_check says "ok".
+// every byte of the database as it was; a success means the user sees the account set and,
+// for a switch step, holds the step's grant bit; after every success the switch invariants of
+// the server tests hold; and afterwards PRAGMA integrity_check says "ok".
 #include "FuzzSupport.h"
 
 #include "BusinessServer.h"
 #include "DemoDatabase.h"
+#include "Directory.h"
+#include "RequestText.h"
+#include "ReplyCodes.h"
+#include "SwitchInvariants.h"
 #include "RecordSetXml.h"
 #include "SqliteDatabase.h"
 
@@ -16,6 +22,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <optional>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -102,6 +111,60 @@ std::string IntegrityCheck(sqlite3* db)
     return answer;
 }
 
+// The grant bit a switch step needs (0 for the methods that need only the right to see).
+int StepBit(const QString& method)
+{
+    if (method.startsWith(QStringLiteral("LCCP_DRZWWC_")))
+        return vqserver::GrantBit::DayComplete;
+    if (method.startsWith(QStringLiteral("LCCP_QRQH_")))
+        return vqserver::GrantBit::Confirm;
+    if (method.startsWith(QStringLiteral("LCCP_CXQH_")))
+        return vqserver::GrantBit::Undo;
+    return 0;
+}
+
+// The account set a request names, when the method reads one (nullopt for the encryption table).
+std::optional<int64_t> RequestedAccountSet(const QString& method, const QString& request)
+{
+    if (method == QStringLiteral("Get_SysParam_Encrypt"))
+        return std::nullopt;
+    const bool list = method == QStringLiteral("Quorvantelix_list");
+    const vqserver::RequestText text(request, list ? "Params" : "Param");
+    return text.Integer(StepBit(method) ? "l_ztbh" : "FundID", 1, std::numeric_limits<int32_t>::max());
+}
+
+// A method that succeeded was one the user may run: the user sees the account set and holds
+// the step's bit. Read from the database after the call: no method changes grants.
+void CheckGranted(vqserver::BusinessServer& server, const QString& method, const QString& request, int64_t user)
+{
+    std::optional<int64_t> accountSet;
+    try {
+        accountSet = RequestedAccountSet(method, request);
+    } catch (const vqserver::Refusal&) {
+        FUZZ_CHECK(false, "a request that succeeded names its account set");
+    }
+    std::optional<int> bits;
+    server.InReadTransaction([&] {
+        vqserver::Directory directory(server.Database());
+        FUZZ_CHECK(directory.UserName(user).has_value(), "a success is for a user who exists");
+        if (accountSet)
+            bits = directory.Grant(user, *accountSet);
+    });
+    if (!accountSet)
+        return;
+    FUZZ_CHECK(bits.has_value(), "a success is for a user who sees the account set");
+    FUZZ_CHECK((*bits & StepBit(method)) == StepBit(method), "a switch step succeeds only with its grant bit");
+}
+
+void CheckInvariants(vqserver::BusinessServer& server)
+{
+    std::string broken;
+    server.InReadTransaction([&] { broken = servertest::BrokenSwitchInvariant(server.Database()); });
+    if (!broken.empty())
+        std::fprintf(stderr, "switch invariant broken: %s\n", broken.c_str());
+    FUZZ_CHECK(broken.empty(), "the switch invariants hold after every success");
+}
+
 bool Prepare()
 {
     // A key for the mode-2 parameters of this process's in-memory databases only.
@@ -147,6 +210,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reply.records) {
         const RecordSetLoadResult back = ReadRecordSetXml(std::string_view(WriteRecordSetXmlUtf8(*reply.records)));
         FUZZ_CHECK(back.Ok(), "an answered record set travels as XML that reads back");
+    }
+    if (reply.code >= 0) {
+        CheckGranted(server, method, request, user);
+        CheckInvariants(server);
     }
     changed = !DatabaseUnchanged(db);
     if (reply.code < 0 || !Changes(method))

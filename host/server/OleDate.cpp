@@ -38,17 +38,29 @@ QString DayText(int64_t day)
     return day < FirstDay || day > LastDay ? QString() : vqDateToStr(static_cast<double>(day));
 }
 
+namespace {
+
+// A day number read from a text, when it lies within the days the server accepts.
+std::optional<double> WithinAcceptedDays(double dayNumber)
+{
+    if (!(dayNumber >= static_cast<double>(FirstDay) && dayNumber < static_cast<double>(LastDay + 1)))
+        return std::nullopt;
+    return dayNumber;
+}
+
+} // namespace
+
 std::optional<double> Parse(const QString& text)
 {
     const QString trimmed = text.trimmed();
     // QDate reads only the date part of a date-time text, so the length decides.
     if (trimmed.size() == 10) {
         const QDate date = QDate::fromString(trimmed, Qt::ISODate);
-        return date.isValid() ? std::optional<double>(static_cast<double>(FromDate(date))) : std::nullopt;
+        return date.isValid() ? WithinAcceptedDays(static_cast<double>(FromDate(date))) : std::nullopt;
     }
     const QDateTime dateTime = QDateTime::fromString(trimmed, Qt::ISODate);
     if (dateTime.isValid())
-        return FromDateTime(dateTime);
+        return WithinAcceptedDays(FromDateTime(dateTime));
     return std::nullopt;
 }
 

@@ -24,7 +24,8 @@ QDateTime ToDateTime(double dayNumber);
 double Now();
 // "yyyy-MM-dd", the form in which the switch date in force is kept.
 QString DayText(int64_t day);
-// A day number from "yyyy-MM-dd" or "yyyy-MM-ddTHH:mm[:ss]" text; nullopt when it is none.
+// A day number from "yyyy-MM-dd" or "yyyy-MM-ddTHH:mm[:ss]" text; nullopt when it is none,
+// or when it lies outside the days the server accepts (before 1899-12-31, after 9999-12-31).
 std::optional<double> Parse(const QString& text);
 
 } // namespace vqserver::OleDate

@@ -176,6 +176,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommand{"ModeTwoValueTooLong", {"set-param", "DB", "12", "ZJJK_ZH", QString(300, u'x')}, "过长"},
         RefusedCommand{"ParamValueWithNul", {"set-param", "DB", "12", "NOTE", "ab" + Nul}, "U+0000"},
         RefusedCommand{"ParamValueWithFormFeed", {"set-param", "DB", "12", "NOTE", "a\fb"}, "U+000C"},
+        RefusedCommand{"DateBeforeTheFirstDay", {"set-date", "DB", "1800-01-01"}, "the date must be"},
+        RefusedCommand{"DateAfterTheLastDay", {"set-date", "DB", "+10000-01-01T00:00"}, "the date must be"},
         RefusedCommand{"UnknownOption", {"list", "DB", "12", "--pause-before-commit"}, "unknown option --pause-before-commit"},
         RefusedCommand{"OptionOfAnotherCommand", {"user", "list", "DB", "--xml"}, "--xml does not apply to user list"},
         RefusedCommand{"UnknownCommandOfAGroup", {"user", "remove", "DB", "2"}, "user takes list, add, change"},
