@@ -16,9 +16,9 @@ namespace {
 using namespace vqserver;
 
 // The first switch invariant the database breaks, empty when all hold.
-std::string BrokenInvariantOf(const QString& path)
+std::string BrokenInvariantOf(const StorageLocation& location)
 {
-    BusinessServer server(path);
+    BusinessServer server(OpenStorage(location));
     std::string broken;
     server.InReadTransaction([&] { broken = BrokenSwitchInvariant(server.Database()); });
     return broken;
@@ -29,7 +29,7 @@ constexpr int Day = Demo::SwitchDay;
 
 class SwitchTransitionTest : public DemoServerTest {
 protected:
-    std::string BrokenInvariant() { return BrokenInvariantOf(DatabasePath()); }
+    std::string BrokenInvariant() { return BrokenInvariantOf(Location()); }
     // Runs a step's check and execution; both must pass.
     void RunStep(const char* check, const char* execute, int userId = Demo::AdminUser)
     {
@@ -194,10 +194,10 @@ class SwitchInvariantTest : public DemoServerTest, public ::testing::WithParamIn
 
 TEST_P(SwitchInvariantTest, shouldNameWhatIsBroken)
 {
-    ASSERT_EQ(BrokenInvariantOf(DatabasePath()), "");
-    ExecSql(DatabasePath(), QString::fromUtf8(GetParam().damage));
+    ASSERT_EQ(BrokenInvariantOf(Location()), "");
+    ExecSql(Location(), QString::fromUtf8(GetParam().damage));
 
-    const std::string broken = BrokenInvariantOf(DatabasePath());
+    const std::string broken = BrokenInvariantOf(Location());
 
     EXPECT_NE(broken.find(GetParam().broken), std::string::npos) << broken;
 }
