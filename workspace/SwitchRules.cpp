@@ -39,6 +39,12 @@ QString SwitchInForce(const TSwitchSituation& s)
     return QStringLiteral("本账套已有生效的切换（切换日期 %1）").arg(s.SwitchDateParam);
 }
 
+// A failed read says nothing of the switch in force: "" there would mean that none is.
+QString SwitchDateUnknown()
+{
+    return QStringLiteral("未能读取本账套生效的切换日期，请稍后刷新重试");
+}
+
 TSwitchRule DayCompleteRule(const TSwitchSituation& s)
 {
     int id = 0;
@@ -46,6 +52,8 @@ TSwitchRule DayCompleteRule(const TSwitchSituation& s)
         return Refused(QStringLiteral("未选择账套"));
     if ((GrantOf(s, id) & GrantDayComplete) == 0)
         return Refused(NoGrant(TSwitchAction::DayComplete));
+    if (!s.SwitchDateParamKnown)
+        return Refused(SwitchDateUnknown());
     if (!s.SwitchDateParam.isEmpty())
         return Refused(SwitchInForce(s));
     return Offered();
@@ -54,6 +62,8 @@ TSwitchRule DayCompleteRule(const TSwitchSituation& s)
 // The switch date in force decides last: confirm needs none, undo the one of the chosen date.
 TSwitchRule SwitchDateRule(TSwitchAction action, const TSwitchSituation& s)
 {
+    if (!s.SwitchDateParamKnown)
+        return Refused(SwitchDateUnknown());
     if (action == TSwitchAction::Confirm) {
         if (!s.SwitchDateParam.isEmpty())
             return Refused(SwitchInForce(s));

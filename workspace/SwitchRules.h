@@ -31,6 +31,7 @@ struct TSwitchSituation {
     TSwitchRecordView Record;            // its current record
     double SwitchDate = 0;               // the picker's date
     QString SwitchDateParam;             // the switch date in force ("" when none)
+    bool SwitchDateParamKnown = true;    // false while the last read of it failed
 };
 
 // An answer of the rules: whether the action may be offered, and otherwise why not.

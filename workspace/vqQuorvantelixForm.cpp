@@ -245,6 +245,7 @@ void TvqQuorvantelixForm::FormCreate(QObject* Sender)
     FVerifyEnabled = false;
     dtpQhrq->SetDate(CurrentAccountDate());
     FSwitchDateParam.clear();
+    FSwitchDateParamKnown = false;
 }
 
 void TvqQuorvantelixForm::CreateReportActions()
@@ -357,7 +358,11 @@ void TvqQuorvantelixForm::ReadSwitchDateParam()
     const QString accountSet = cb_ztbh->Value();
     if (accountSet.isEmpty())
         return;
-    FSwitchDateParam = AccountSysParam(accountSet.toInt(), SwitchDateParamName, QString());
+    QString value;
+    // A failed read (its reason has been shown) leaves the switch date unknown rather than
+    // "none in force", which would offer actions the server must then refuse.
+    FSwitchDateParamKnown = GetAccountSysParam(accountSet.toInt(), SwitchDateParamName, QString(), value) >= 0;
+    FSwitchDateParam = FSwitchDateParamKnown ? value : QString();
 }
 
 bool TvqQuorvantelixForm::GetListParams(QString& Params)

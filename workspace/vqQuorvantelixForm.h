@@ -111,6 +111,8 @@ public:
     bool VerifyEnabled() const { return FVerifyEnabled; }
     // The switch date in force of the chosen account set, as last read ("" when none).
     QString SwitchDateParam() const { return FSwitchDateParam; }
+    // Whether the last read of the switch date in force succeeded.
+    bool SwitchDateParamKnown() const { return FSwitchDateParamKnown; }
 
     // --- Handlers bound in the form resource ---
     void FormCreate(QObject* Sender);
@@ -192,6 +194,7 @@ private:
     std::unique_ptr<Ui::vqQuorvantelixForm> ui;
     bool FVerifyEnabled = false;
     QString FSwitchDateParam;
+    bool FSwitchDateParamKnown = false;
     TYwlbNode* FFirstListNode = nullptr;
     // Lists of nodes that a rebuild removed; freed once the new list is bound.
     QList<QPointer<TBaseListFrame>> FReleasedLists;

@@ -104,6 +104,7 @@ TSwitchSituation TvqQuorvantelixForm::Situation(const TBaseListFrame* list) cons
     s.GrantOf = [this](int accountSet) { return cb_ztbh->GetBookGrant(accountSet); };
     s.SwitchDate = dtpQhrq->GetDate();
     s.SwitchDateParam = FSwitchDateParam;
+    s.SwitchDateParamKnown = FSwitchDateParamKnown;
     const TBaseListFrame* selected = SelectedList();
     s.ListReached = list != nullptr && list == selected;
     if (!s.ListReached)

@@ -113,6 +113,50 @@ const EnablingCase kEnablingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Rules, SwitchEnabling, ::testing::ValuesIn(kEnablingCases),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+struct UnreadSwitchDateCase {
+    const char* Name;
+    BusinessResult Answer;   // the failed read of the switch date in force
+};
+
+std::ostream& operator<<(std::ostream& out, const UnreadSwitchDateCase& c)
+{
+    return out << c.Name;
+}
+
+class UnreadSwitchDate : public WorkspaceFixture, public ::testing::WithParamInterface<UnreadSwitchDateCase> {};
+
+TEST_P(UnreadSwitchDate, keepsTheActionsBackUntilAReadSucceeds)
+{
+    // Given a record ready for confirmation and a switch date that cannot be read.
+    Server->Rows = {DayComplete};
+    Server->Answers[QStringLiteral("Get_Account_SysParam")] = {GetParam().Answer};
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    Form->dtpQhrq->SetDate(Dec01);
+    Idle();
+
+    const char* unknown = "未能读取本账套生效的切换日期，请稍后刷新重试";
+    EXPECT_EQ(StateOf(Form->actWC, "WC") + " | " + StateOf(Form->actQR, "QR") + " | " + StateOf(Form->actCX, "CX"),
+              QStringLiteral("WC off: %1 | QR off: %1 | CX off: 当前记录尚未切换完成").arg(QString::fromUtf8(unknown)));
+    EXPECT_FALSE(Form->SwitchDateParamKnown());
+
+    // When the date is read again, and now answered.
+    Choose(QStringLiteral("13"));
+    Choose(QStringLiteral("12"));
+    Idle();
+
+    EXPECT_TRUE(Form->SwitchDateParamKnown());
+    EXPECT_TRUE(Form->actWC->Enabled());
+    EXPECT_TRUE(Form->actQR->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reads, UnreadSwitchDate,
+    ::testing::Values(UnreadSwitchDateCase{"NegativeCode", {-3, {}, QStringLiteral("参数服务暂不可用")}},
+                      UnreadSwitchDateCase{"NegativeCodeWithoutMessage", {-3, {}, {}}},
+                      UnreadSwitchDateCase{"AnswerThatIsNoRecordSet", {0, QByteArrayLiteral("2019-12-01"), {}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
 class SwitchButtons : public WorkspaceFixture {};
 
 TEST_F(SwitchButtons, followTheirActionsAndShowTheReasonAsToolTip)
