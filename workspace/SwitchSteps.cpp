@@ -15,6 +15,22 @@ QString SwitchStepMethod(uint32_t step)
     }
 }
 
+QString SwitchStepName(uint32_t step)
+{
+    QString action;
+    switch (step) {
+    case ssDayCompleteCheck:
+    case ssDayCompleteRun: action = QStringLiteral("当日账务完成"); break;
+    case ssConfirmCheck:
+    case ssConfirmRun: action = QStringLiteral("确认切换"); break;
+    case ssUndoCheck:
+    case ssUndoRun: action = QStringLiteral("撤销切换"); break;
+    default: return {};
+    }
+    // Odd steps check, even steps carry out.
+    return action + (step % 2 == 1 ? QStringLiteral("的校验") : QStringLiteral("的执行"));
+}
+
 QString EscapeXmlAttribute(const QString& text)
 {
     QString out;

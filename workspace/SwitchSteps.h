@@ -18,6 +18,8 @@ enum TSwitchStep : uint32_t {
 
 // The business method of a step; empty for any other number.
 QString SwitchStepMethod(uint32_t step);
+// The step as the user knows it ("确认切换的校验", "确认切换的执行"); empty for any other number.
+QString SwitchStepName(uint32_t step);
 
 // The request text of every step: <Param l_ztbh="ACCOUNTSET" d_rq="DAY"/>, with the account
 // set's id text escaped for an XML attribute and the whole day number of date.

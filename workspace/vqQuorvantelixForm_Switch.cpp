@@ -61,8 +61,13 @@ bool TvqQuorvantelixForm::CallSwitchMethod(uint32_t Step)
     const int code = BussinessMethod(method, request, data, message);
     if (code >= 0)
         return true;
-    if (code == AskUserCode)
+    if (code == AskUserCode) {
+        // An empty question would leave the user to guess what OK agrees to.
+        if (message.isEmpty())
+            message = QStringLiteral("%1（业务方法“%2”）需要您确认后才能继续，服务器没有说明原因。是否继续？")
+                          .arg(SwitchStepName(Step), method);
         return vqMsgBox(message, SwitchCaption, MB_OKCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2) == IDOK;
+    }
     // A failure stays a failure when the server gives no reason: the user is told which step
     // failed and how.
     if (message.isEmpty())

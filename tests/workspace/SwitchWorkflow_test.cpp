@@ -108,6 +108,12 @@ const WorkflowCase kWorkflowCases[] = {
      "LCCP_DRZWWC_JY", {"有凭证尚未审核，确定吗？|0x121"}},
     {"CheckQuestionLeftAtItsDefaultButtonSkips", TSwitchAction::Undo, {-9, {}, "确定撤销吗？"}, {}, {},
      "LCCP_CXQH_JY", {"确定撤销吗？|0x121"}},
+    {"CheckQuestionWithoutMessageNamesTheStepAndTheMethod", TSwitchAction::Confirm, {-9, {}, {}}, {}, {IDOK},
+     "LCCP_QRQH_JY,LCCP_QRQH_ZX",
+     {"确认切换的校验（业务方法“LCCP_QRQH_JY”）需要您确认后才能继续，服务器没有说明原因。是否继续？|0x121"}},
+    {"ExecutionQuestionWithoutMessageNamesTheStepAndTheMethod", TSwitchAction::Undo, {0, {}, {}}, {-9, {}, {}},
+     {IDCANCEL}, "LCCP_CXQH_JY,LCCP_CXQH_ZX",
+     {"撤销切换的执行（业务方法“LCCP_CXQH_ZX”）需要您确认后才能继续，服务器没有说明原因。是否继续？|0x121"}},
     {"ExecutionQuestionAnsweredCancelEndsQuietly", TSwitchAction::Confirm, {0, {}, {}}, {-9, {}, "再次确认？"}, {IDCANCEL},
      "LCCP_QRQH_JY,LCCP_QRQH_ZX", {"再次确认？|0x121"}},
     {"ExecutionFailsWithMessageWarns", TSwitchAction::Undo, {0, {}, {}}, {-5, {}, "没有可撤销的切换"}, {},
@@ -142,6 +148,15 @@ TEST(SwitchRequestText, dropsTheTimeOfDayAndEscapesTheAccountSetText)
     EXPECT_EQ(SwitchRequestText(QStringLiteral("12"), Dec01 + 0.99), QStringLiteral("<Param l_ztbh=\"12\" d_rq=\"43800\"/>"));
     EXPECT_EQ(SwitchRequestText(QStringLiteral("1\"/><x a=\"&'<"), Dec01),
               QStringLiteral("<Param l_ztbh=\"1&quot;/&gt;&lt;x a=&quot;&amp;&apos;&lt;\" d_rq=\"43800\"/>"));
+}
+
+TEST(SwitchStepName, namesTheActionAndWhetherItChecksOrCarriesOut)
+{
+    QStringList names;
+    for (uint32_t step = 0; step <= 7; ++step)
+        names.append(SwitchStepName(step));
+    EXPECT_EQ(names.join(u','), QStringLiteral(",当日账务完成的校验,当日账务完成的执行,确认切换的校验,确认切换的执行,"
+                                               "撤销切换的校验,撤销切换的执行,"));
 }
 
 TEST(SwitchStepMethod, knowsSixStepsAndNothingElse)
