@@ -52,7 +52,7 @@ public:
     void ApplyCaption(const QString& caption) override { FButton->setText(caption); }
     void ApplyHint(const QString& hint) override
     {
-        FButton->setToolTip(GetShortHint(hint));
+        FButton->setToolTip(PlainToolTip(GetShortHint(hint)));
         FButton->setStatusTip(GetLongHint(hint));
     }
     void ApplyImageIndex(int index) override
@@ -98,7 +98,7 @@ public:
     }
     void ApplyHint(const QString& hint) override
     {
-        FItem->setToolTip(GetShortHint(hint));
+        FItem->setToolTip(PlainToolTip(GetShortHint(hint)));
         FItem->setStatusTip(GetLongHint(hint));
     }
     void ApplyImageIndex(int index) override

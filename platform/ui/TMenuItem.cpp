@@ -70,7 +70,7 @@ void TMenuItem::SetCaption(const QString& caption)
 void TMenuItem::SetHint(const QString& hint)
 {
     FHint = hint;
-    setToolTip(GetShortHint(hint));
+    setToolTip(PlainToolTip(GetShortHint(hint)));
     setStatusTip(GetLongHint(hint));
 }
 

@@ -1,9 +1,11 @@
 #include "ActionLink.h"
+#include "ShownText.h"
 #include "Exception.h"
 #include "StandardImages.h"
 #include "TAction.h"
 #include "TActionList.h"
 #include "TImageList.h"
+#include "TMenuItem.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -70,6 +72,38 @@ TEST_F(ActionLinkTest, shouldFollowTheActionsLaterChanges)
     Refresh->SetEnabled(true);
     EXPECT_EQ(State(Button), "重新读取|读取|读取|enabled|shown|no picture");
 }
+
+struct PlainHintCase {
+    const char* name;
+    const char* hint;
+    const char* shown;   // the tool tip as it is shown
+};
+
+class ActionLinkPlainHint : public ActionLinkTest, public ::testing::WithParamInterface<PlainHintCase> {};
+
+TEST_P(ActionLinkPlainHint, shouldShowTheHintAsPlainTextOnButtonsAndMenuItems)
+{
+    QAction item;
+    LinkAction(Button, Refresh, Images);
+    LinkAction(&item, Refresh, Images);
+    TMenuItem menuItem(nullptr);
+    Refresh->SetHint(QString::fromUtf8(GetParam().hint));
+    menuItem.SetHint(QString::fromUtf8(GetParam().hint));
+
+    const QString shown = QString::fromUtf8(GetParam().shown);
+    EXPECT_EQ(ShownText(Button->toolTip()), shown);
+    EXPECT_EQ(ShownText(item.toolTip()), shown);
+    EXPECT_EQ(ShownText(menuItem.toolTip()), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hints, ActionLinkPlainHint,
+    ::testing::Values(PlainHintCase{"plain", "刷新|重新读取列表", "刷新"},
+                      PlainHintCase{"picture", "<img src=\"x.png\">2019-12-01|long", "<img src=\"x.png\">2019-12-01"},
+                      PlainHintCase{"markupInsideTheText", "切换日期 <b>2019-12-01</b>", "切换日期 <b>2019-12-01</b>"},
+                      PlainHintCase{"entity", "A &amp; B", "A &amp; B"},
+                      PlainHintCase{"lessThan", "a < b", "a < b"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ActionLinkTest, shouldShowNoPictureOnABitmapButtonWithoutImages)
 {

@@ -3,6 +3,7 @@
 #include "WorkspaceTestSupport.h"
 
 #include "ActionLink.h"
+#include "ShownText.h"
 #include "Base_ListFrame.h"
 #include "TAction.h"
 #include "TMenuItem.h"
@@ -171,6 +172,21 @@ TEST_F(SwitchButtons, followTheirActionsAndShowTheReasonAsToolTip)
     EXPECT_EQ(Form->btnQR->toolTip(), QStringLiteral("当前记录的当日账务尚未完成"));
     EXPECT_TRUE(Form->btnWC->isEnabled());
     EXPECT_EQ(Form->btnWC->toolTip(), QStringLiteral("当日账务完成"));
+}
+
+TEST_F(SwitchButtons, showTheServersSwitchDateInTheirToolTipsAsPlainText)
+{
+    // Given a switch date in force that the server gives as markup.
+    Server->Rows = {Switched};
+    Server->SwitchDates[12] = QStringLiteral("<img src=\"x.png\">2019-12-01");
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    Form->dtpQhrq->SetDate(Dec01);
+    Idle();
+
+    EXPECT_EQ(ShownText(Form->btnWC->toolTip()), QStringLiteral("本账套已有生效的切换（切换日期 <img src=\"x.png\">2019-12-01）"));
+    EXPECT_EQ(ShownText(Form->btnCX->toolTip()),
+              QStringLiteral("生效的切换日期为 <img src=\"x.png\">2019-12-01，不是所选的切换日期 2019-12-01"));
 }
 
 TEST_F(SwitchButtons, aDisabledActionDoesNotRunWhenClicked)
