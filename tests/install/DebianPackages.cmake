@@ -1,0 +1,86 @@
+# Builds the Debian packages from the build with CPack, then checks them: the three
+# packages, what each holds, their dependencies, no path of the build machine inside, and
+# no lintian error.
+# -DBUILD=... -DSOURCE=... -DWORK=...
+file(REMOVE_RECURSE ${WORK})
+
+function(run what)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "${what} failed (${rc}):\n${out}\n${err}")
+  endif()
+  set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+run("cpack" cpack -G DEB --config ${BUILD}/CPackConfig.cmake -B ${WORK})
+
+# package=file that must be inside;...
+set(runtime_files
+  ./usr/lib/libvqQuorvantelix.so.1 ./usr/lib/libvqQuorvantelix.so ./usr/lib/libvq_hostlib.so.1
+  ./usr/lib/libvq_ui.so.1 ./usr/lib/libvq_data.so.1 ./usr/lib/libvq_grid.so.1 ./usr/lib/libvq_server.so.1
+  ./usr/lib/libzoZuroze.so ./usr/share/doc/vqquorvantelix/copyright)
+set(dev_files
+  ./usr/include/vqQuorvantelix/module/vqQuorvantelix.h ./usr/include/vqQuorvantelix/module/IModuleForm.h
+  ./usr/include/vqQuorvantelix/module/HostMessage.h ./usr/include/vqQuorvantelix/hostlib/ServerConnection.h
+  ./usr/include/vqQuorvantelix/ui/TApplication.h ./usr/lib/libvq_hostlib.so
+  ./usr/lib/cmake/vqQuorvantelix/vqQuorvantelixConfig.cmake
+  ./usr/lib/cmake/vqQuorvantelix/vqQuorvantelixConfigVersion.cmake
+  ./usr/lib/pkgconfig/vqQuorvantelix.pc ./usr/share/doc/vqquorvantelix-dev/embedding.md)
+set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright)
+# Files that belong to another package.
+set(runtime_foreign ./usr/bin/vqhost ./usr/include/vqQuorvantelix/module/vqQuorvantelix.h ./usr/lib/libvq_hostlib.so)
+set(dev_foreign ./usr/lib/libvq_hostlib.so.1 ./usr/bin/vqhost)
+set(tools_foreign ./usr/lib/libvqQuorvantelix.so.1)
+# Dependencies each package must declare.
+set(runtime_depends "libqt6widgets6" "libsqlite3-0" "libssl3" "libc6")
+set(dev_depends "vqquorvantelix \\(= [0-9.]+\\)" "qt6-base-dev")
+set(tools_depends "vqquorvantelix \\(= [0-9.]+\\)" "libqt6widgets6")
+
+foreach(part runtime dev tools)
+  if(part STREQUAL "runtime")
+    set(name vqquorvantelix)
+  else()
+    set(name vqquorvantelix-${part})
+  endif()
+  file(GLOB deb ${WORK}/${name}_*.deb)
+  if(NOT deb)
+    message(FATAL_ERROR "cpack made no package ${name}")
+  endif()
+  run("dpkg-deb -c ${name}" dpkg-deb -c ${deb})
+  set(listing "${run_output}")
+  foreach(file ${${part}_files})
+    string(REPLACE "." "\\." pattern ${file})
+    if(NOT listing MATCHES " ${pattern}( |\n)")
+      message(FATAL_ERROR "${name} lacks ${file}:\n${listing}")
+    endif()
+  endforeach()
+  foreach(file ${${part}_foreign})
+    string(REPLACE "." "\\." pattern ${file})
+    if(listing MATCHES " ${pattern}( |\n)")
+      message(FATAL_ERROR "${name} holds ${file}, which belongs to another package")
+    endif()
+  endforeach()
+  run("dpkg-deb -f ${name}" dpkg-deb -f ${deb} Depends)
+  foreach(depend ${${part}_depends})
+    if(NOT run_output MATCHES "${depend}")
+      message(FATAL_ERROR "${name} does not depend on ${depend}: ${run_output}")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${WORK}/contents/${name})
+  run("dpkg-deb -x ${name}" dpkg-deb -x ${deb} ${WORK}/contents/${name})
+  list(APPEND debs ${deb})
+endforeach()
+
+foreach(dir ${SOURCE} ${BUILD})
+  execute_process(COMMAND grep -rl --fixed-strings ${dir} ${WORK}/contents OUTPUT_VARIABLE hits)
+  if(hits)
+    message(FATAL_ERROR "packaged files name ${dir}:\n${hits}")
+  endif()
+endforeach()
+
+execute_process(COMMAND lintian --fail-on error --tag-display-limit 0 ${debs}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
+if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)E: ")
+  message(FATAL_ERROR "lintian reports errors (${rc}):\n${out}\n${err}")
+endif()
+message(STATUS "lintian:\n${out}")
