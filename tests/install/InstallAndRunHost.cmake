@@ -1,7 +1,7 @@
 # Installs the build into a temporary prefix, checks that the installed tree is relocatable,
 # builds examples/minimal-host against it from outside the source tree with find_package,
 # and runs that host headless to a screenshot.
-# -DBUILD=... -DSOURCE=... -DWORK=... -DCXX=... -DGENERATOR=... [-DHOST_FLAGS=...]
+# -DBUILD=... -DSOURCE=... -DWORK=... -DCXX=... -DGENERATOR=... [-DSANITIZED=ON -DHOST_FLAGS=...]
 file(REMOVE_RECURSE ${WORK})
 set(prefix ${WORK}/prefix)
 
@@ -15,8 +15,13 @@ endfunction()
 
 run("the install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --strip)
 
-# No installed file names the machine's source or build folder.
-foreach(dir ${SOURCE} ${BUILD})
+# No installed file names the machine's source or build folder. (A sanitized build's
+# libraries keep their source file names for the sanitizers' reports: not for installing.)
+set(folders ${SOURCE} ${BUILD})
+if(SANITIZED)
+  set(folders)
+endif()
+foreach(dir ${folders})
   execute_process(COMMAND grep -rl --fixed-strings ${dir} ${prefix} OUTPUT_VARIABLE hits)
   if(hits)
     message(FATAL_ERROR "installed files name ${dir}:\n${hits}")
