@@ -3,11 +3,14 @@
 // the request text (UTF-8). Each input runs against a fresh in-memory copy of the seeded
 // demonstration database. Any answer will do, but: a failure says why; a record set answered
 // travels as XML that reads back; a method that only reads, or any method that fails, leaves
-// every byte of the database as it was; a success means the user sees the account set and,
-// for a switch step, holds the step's grant bit; after every success the switch invariants of
-// the server tests hold; and afterwards PRAGMA integrity_check says "ok".
+// every table as it was but the audit trail, to which each switch step appends exactly one
+// row with its method and code (a reading method leaves every byte as it was); the trail
+// replays to the switch records; a success means the user sees the account set and, for a
+// switch step, holds the step's grant bit; after every success the switch invariants of the
+// server tests hold; and afterwards PRAGMA integrity_check says "ok".
 #include "FuzzSupport.h"
 
+#include "AuditTrail.h"
 #include "BusinessServer.h"
 #include "DemoDatabase.h"
 #include "Directory.h"
@@ -71,10 +74,58 @@ const QStringList& Methods()
     return methods;
 }
 
-// The methods that change the database when they succeed.
+// The methods that change the switch records when they succeed.
 bool Changes(const QString& method)
 {
     return method.endsWith(QStringLiteral("_ZX"));
+}
+
+// The switch steps, which append to the audit trail whatever they answer.
+bool IsStep(const QString& method)
+{
+    return method.startsWith(QStringLiteral("LCCP_"));
+}
+
+// Every row of every table but the audit trail, as text.
+std::string Contents(sqlite3* db)
+{
+    std::string text;
+    sqlite3_stmt* tables = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'audit_trail' ORDER BY name",
+                       -1, &tables, nullptr);
+    while (sqlite3_step(tables) == SQLITE_ROW) {
+        const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
+        const std::string sql = "SELECT * FROM \"" + table + "\" ORDER BY rowid";
+        sqlite3_stmt* rows = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &rows, nullptr);
+        text += '[' + table + "]\n";
+        while (sqlite3_step(rows) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(rows); ++c) {
+                const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(rows, c));
+                text += value ? value : "NULL";
+                text += '\t';
+            }
+            text += '\n';
+        }
+        sqlite3_finalize(rows);
+    }
+    sqlite3_finalize(tables);
+    return text;
+}
+
+const std::string& SeededContents();
+
+// The trail's rows as "method code" lines.
+std::string TrailText(sqlite3* db)
+{
+    std::string text;
+    sqlite3_stmt* rows = nullptr;
+    sqlite3_prepare_v2(db, "SELECT vc_method, l_code FROM audit_trail ORDER BY l_id", -1, &rows, nullptr);
+    while (sqlite3_step(rows) == SQLITE_ROW)
+        text += std::string(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0))) + ' '
+            + std::to_string(sqlite3_column_int(rows, 1)) + '\n';
+    sqlite3_finalize(rows);
+    return text;
 }
 
 // Puts a fresh copy of the seeded database under the server's connection.
@@ -165,6 +216,17 @@ void CheckInvariants(vqserver::BusinessServer& server)
     FUZZ_CHECK(broken.empty(), "the switch invariants hold after every success");
 }
 
+const std::string& SeededContents()
+{
+    static const std::string contents = [] {
+        vqserver::BusinessServer seeded(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
+        sqlite3* db = SqliteHandle(seeded);
+        LoadSeededDatabase(db);
+        return Contents(db);
+    }();
+    return contents;
+}
+
 bool Prepare()
 {
     // A key for the mode-2 parameters of this process's in-memory databases only.
@@ -216,8 +278,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckInvariants(server);
     }
     changed = !DatabaseUnchanged(db);
+    if (!IsStep(method))
+        FUZZ_CHECK(!changed, "a reading method leaves the database as it was");
     if (reply.code < 0 || !Changes(method))
-        FUZZ_CHECK(!changed, "a failure or a reading method leaves the database as it was");
+        FUZZ_CHECK(Contents(db) == SeededContents(), "a failure or a check leaves every table but the trail as it was");
+    // A database failure writes nothing at all, the trail included.
+    const bool databaseFailed = reply.code == vqserver::ReplyCode::ServerFault
+        || reply.code == vqserver::ReplyCode::DatabaseBusy || reply.code == vqserver::ReplyCode::ConnectionLost;
+    if (IsStep(method) && !databaseFailed) {
+        FUZZ_CHECK(TrailText(db) == method.toStdString() + ' ' + std::to_string(reply.code) + '\n',
+                   "a switch step appends one trail row with its method and code");
+        FUZZ_CHECK(vqserver::AuditTrail(server.Database()).ReplayMismatches().isEmpty(),
+                   "the trail replays to the switch records");
+    }
     // The seeded bytes passed the check once; changed ones are checked each time.
     if (changed)
         FUZZ_CHECK(IntegrityCheck(db) == "ok", "the database passes its integrity check");

@@ -6,6 +6,8 @@
 #include "ReplyCodes.h"
 #include "Storage.h"
 
+#include <optional>
+
 namespace vqserver {
 
 // What a handler works with. A handler fills `reply` or throws Refusal.
@@ -16,6 +18,10 @@ struct MethodContext {
     ServerReply& reply;
     Directory directory{db};
     AccountParams params{db};
+    // What a switch step noted for the audit trail once its request was read.
+    std::optional<int64_t> stepAccountSet;
+    std::optional<int64_t> stepDay;
+    QString recordBefore;
 };
 
 void ListSwitchRecords(MethodContext& context);

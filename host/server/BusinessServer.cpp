@@ -1,5 +1,6 @@
 #include "BusinessServer.h"
 
+#include "AuditTrail.h"
 #include "BusinessMethods_p.h"
 #include "ReplyCodes.h"
 #include "Schema.h"
@@ -9,6 +10,8 @@
 
 #include "DataErrors.h"
 
+#include <QDateTime>
+
 #include <string_view>
 
 namespace vqserver {
@@ -17,7 +20,9 @@ namespace {
 
 struct MethodEntry {
     const char16_t* name;
-    bool changes;   // a write transaction; the switch steps lock their account set in it
+    // A switch step: a write transaction that locks the account set, and one row of the audit
+    // trail whatever the answer.
+    bool step;
     void (*run)(MethodContext&);
 };
 
@@ -46,12 +51,96 @@ ServerReply Failure(int code, const QString& message)
     return {code, message, nullptr};
 }
 
-ServerReply DatabaseFailure(const DatabaseError& error)
+// A transaction that met a serialization failure or a deadlock was rolled back whole and is
+// run again, at most this many times in all.
+constexpr int ConflictAttempts = 3;
+
+ServerReply DatabaseFailure(const DatabaseError& error, bool committing)
 {
-    if (error.IsBusy())
+    const QString reason = QString::fromUtf8(error.what());
+    switch (error.ErrorKind()) {
+    case DatabaseError::Kind::Busy:
         return Failure(ReplyCode::DatabaseBusy, QStringLiteral("数据库正被其他连接占用，请稍后再试；本次操作未作任何修改"));
-    return Failure(ReplyCode::ServerFault,
-                   QStringLiteral("数据库错误：%1；本次操作未作任何修改").arg(QString::fromUtf8(error.what())));
+    case DatabaseError::Kind::Conflict:
+        return Failure(ReplyCode::DatabaseBusy,
+                       QStringLiteral("与其他连接的修改冲突，重试 %1 次仍未成功，请稍后再试；本次操作未作任何修改")
+                           .arg(ConflictAttempts));
+    case DatabaseError::Kind::ConnectionLost:
+        // Lost while the commit was on its way, the outcome is the server's to tell.
+        if (committing)
+            return Failure(ReplyCode::ConnectionLost,
+                           QStringLiteral("提交时与数据库的连接断开（%1）：无法确定本次操作是否已生效，"
+                                          "它要么全部生效、要么完全没有生效，请刷新后查看")
+                               .arg(reason));
+        return Failure(ReplyCode::ConnectionLost,
+                       QStringLiteral("与数据库的连接断开（%1）；本次操作未作任何修改，请稍后重试").arg(reason));
+    case DatabaseError::Kind::Failed:
+        break;
+    }
+    return Failure(ReplyCode::ServerFault, QStringLiteral("数据库错误：%1；本次操作未作任何修改").arg(reason));
+}
+
+void RunHandler(const MethodEntry& entry, MethodContext& context)
+{
+    if (!context.directory.UserName(context.userId))
+        Refuse(ReplyCode::NotFound, QStringLiteral("用户 %1 不存在").arg(context.userId));
+    entry.run(context);
+}
+
+// Runs a switch step under a savepoint, so that a refusal undoes the step's work but keeps the
+// transaction for the trail's row.
+void RunStep(const MethodEntry& entry, MethodContext& context, Storage& db)
+{
+    db.Exec("SAVEPOINT step");
+    try {
+        RunHandler(entry, context);
+    } catch (const Refusal& refusal) {
+        db.Exec("ROLLBACK TO SAVEPOINT step");
+        context.reply = Failure(refusal.Code(), refusal.Message());
+    }
+    db.Exec("RELEASE SAVEPOINT step");
+    AuditTrail trail(db);
+    AuditRow row;
+    row.when = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    row.userId = context.userId;
+    row.accountSetId = context.stepAccountSet;
+    row.day = context.stepDay;
+    row.method = QString::fromUtf16(entry.name);
+    row.code = context.reply.code;
+    row.message = context.reply.message;
+    row.before = context.recordBefore;
+    if (row.accountSetId && row.day)
+        row.after = trail.RecordText(*row.accountSetId, *row.day);
+    trail.Append(row);
+}
+
+// One attempt at a method; throws DatabaseError, and sets `committing` once the commit is
+// under way.
+ServerReply RunOnce(Storage& db, const std::function<void()>& beforeCommit, const MethodEntry& entry,
+                    const QString& request, int64_t userId, bool& committing)
+{
+    ServerReply reply;
+    try {
+        Transaction transaction(db, entry.step ? TransactionKind::Write : TransactionKind::Read);
+        MethodContext context{db, request, userId, reply};
+        if (entry.step)
+            RunStep(entry, context, db);
+        else
+            RunHandler(entry, context);
+        if (entry.step && beforeCommit)
+            beforeCommit();
+        committing = true;
+        transaction.Commit();
+    } catch (const Refusal& refusal) {
+        return Failure(refusal.Code(), refusal.Message());
+    } catch (const DatabaseError&) {
+        throw;
+    } catch (const EDataLayerError& error) {
+        return Failure(ReplyCode::ServerFault, QStringLiteral("记录集错误：%1").arg(error.Message()));
+    } catch (const std::exception& error) {
+        return Failure(ReplyCode::ServerFault, QStringLiteral("服务器错误：%1").arg(QString::fromUtf8(error.what())));
+    }
+    return reply;
 }
 
 } // namespace
@@ -88,27 +177,18 @@ ServerReply BusinessServer::Call(const QString& method, const QString& request, 
     const MethodEntry* entry = FindMethod(method);
     if (!entry)
         return Failure(ReplyCode::UnknownMethod, QStringLiteral("未知的业务方法：%1").arg(method));
-    ServerReply reply;
-    try {
-        Transaction transaction(*FDb, entry->changes ? TransactionKind::Write : TransactionKind::Read);
-        MethodContext context{*FDb, request, userId, reply};
-        if (!context.directory.UserName(userId))
-            Refuse(ReplyCode::NotFound, QStringLiteral("用户 %1 不存在").arg(userId));
-        entry->run(context);
-        if (entry->changes && FBeforeCommit)
-            FBeforeCommit();
-        transaction.Commit();
-    } catch (const Refusal& refusal) {
-        return Failure(refusal.Code(), refusal.Message());
-    } catch (const DatabaseError& error) {
-        return DatabaseFailure(error);
-    } catch (const EDataLayerError& error) {
-        return Failure(ReplyCode::ServerFault, QStringLiteral("记录集错误：%1").arg(error.Message()));
-    } catch (const std::exception& error) {
-        return Failure(ReplyCode::ServerFault, QStringLiteral("服务器错误：%1").arg(QString::fromUtf8(error.what())));
+    for (int attempt = 1;; ++attempt) {
+        bool committing = false;
+        try {
+            return RunOnce(*FDb, FBeforeCommit, *entry, request, userId, committing);
+        } catch (const DatabaseError& error) {
+            if (error.ErrorKind() == DatabaseError::Kind::Conflict && attempt < ConflictAttempts)
+                continue;
+            return DatabaseFailure(error, committing);
+        }
     }
-    return reply;
 }
+
 
 void BusinessServer::InWriteTransaction(const std::function<void()>& work)
 {

@@ -19,6 +19,7 @@ constexpr int KeyUnavailable = -7;  // the parameter key setting is missing or u
 constexpr int Question = -9;        // the user may accept and go on
 constexpr int DatabaseBusy = -10;   // another connection held the database too long
 constexpr int ServerFault = -11;    // the database failed; nothing was changed
+constexpr int ConnectionLost = -12; // the connection to the database broke; the step was whole or not at all
 } // namespace ReplyCode
 
 // Thrown inside a business method to answer a negative code and a message; the method's

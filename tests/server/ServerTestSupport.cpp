@@ -105,7 +105,8 @@ QString PgDigest(const vqserver::StorageLocation& location)
     const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location);
     QStringList tables;
     vqserver::Statement& list =
-        db->Prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() ORDER BY tablename");
+        db->Prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename <> 'audit_trail' "
+                     "ORDER BY tablename");
     while (list.Step())
         tables.append(list.Text(0));
     list.Reset();
@@ -130,7 +131,7 @@ QString DatabaseDigest(const vqserver::StorageLocation& location)
     SideConnection connection(location.target);
     QString digest;
     const QStringList tables =
-        RowsOf(connection.Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")
+        RowsOf(connection.Handle(), "SELECT name FROM sqlite_master WHERE type = 'table' AND name <> 'audit_trail' ORDER BY name")
             .split(u'\n', Qt::SkipEmptyParts);
     for (QString table : tables) {
         table = table.trimmed();

@@ -43,7 +43,8 @@ bool OnPostgres();
 
 // Runs statements of test set-up on their own connection to the database.
 void ExecSql(const vqserver::StorageLocation& location, const QString& sql);
-// Every row of every table, as text: equal digests mean nothing was written.
+// Every row of every table but the audit trail (which every switch step appends to), as
+// text: equal digests mean the step changed nothing.
 QString DatabaseDigest(const vqserver::StorageLocation& location);
 // One integer from a query of test set-up (the first column of the first row; -1 when none).
 qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql);

@@ -130,7 +130,13 @@ QString Digest(const QString& path)
         for (const QString& line : db.Rows(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table))
                                        .split(u'\n', Qt::SkipEmptyParts)) {
             const QString column = line.trimmed();
-            if (column.compare(u"d_sjc", Qt::CaseInsensitive) != 0)
+            // Times differ from run to run: the change time, the trail's time, and the change
+            // time inside the trail's record texts.
+            if (column.compare(u"d_sjc", Qt::CaseInsensitive) == 0 || column == u"vc_when")
+                continue;
+            if (column == u"vc_before" || column == u"vc_after")
+                columns.append(QStringLiteral("substr(\"%1\", 1, instr(\"%1\" || ' d_sjc=', ' d_sjc='))").arg(column));
+            else
                 columns.append(u'"' + column + u'"');
         }
         digest += QStringLiteral("[%1]\n").arg(table)

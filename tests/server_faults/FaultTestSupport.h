@@ -21,7 +21,7 @@ QString StageDatabase(Stage stage);
 // Copies the database file `from` to `to`, leaving no journal of an earlier `to` behind.
 void CopyDatabase(const QString& from, const QString& to);
 
-// Every row of every table (the switch records' time stamps left out, as the clock sets
+// Every row of every table (the time stamps left out, as the clock sets
 // them), read through the platform's VFS: equal texts mean equal contents.
 QString Digest(const QString& path);
 // PRAGMA integrity_check, read through the platform's VFS ("ok" when sound).

@@ -11,6 +11,7 @@ int Call(const AdminInvocation& call);
 int Methods(const AdminInvocation& call);
 int SetParam(const AdminInvocation& call);
 int SetDate(const AdminInvocation& call);
+int History(const AdminInvocation& call);
 
 // Account sets, users and grants.
 int AccountSetList(const AdminInvocation& call);

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "RecordTable.h"
 
+#include "AuditTrail.h"
 #include "BusinessServer.h"
 #include "StorageLocation.h"
 #include "DemoDatabase.h"
@@ -110,6 +111,41 @@ int SetDate(const AdminInvocation& call)
                             .arg(OleDate::ToDateTime(*date).toString(Qt::ISODate))
                       : QStringLiteral("Database date follows the clock.\n"));
     return AdminExit::Ok;
+}
+
+int History(const AdminInvocation& call)
+{
+    std::optional<int64_t> accountSet;
+    if (call.arguments.size() > 1) {
+        accountSet = AccountSetArgument(call.arguments[1], call.err);
+        if (!accountSet)
+            return AdminExit::Error;
+    }
+    BusinessServer server(DatabaseLocation(call));
+    QList<AuditRow> rows;
+    QStringList mismatches;
+    server.InReadTransaction([&] {
+        AuditTrail trail(server.Database());
+        rows = trail.Rows(accountSet);
+        mismatches = trail.ReplayMismatches(accountSet);
+    });
+    std::vector<QStringList> lines;
+    for (const AuditRow& row : rows)
+        lines.push_back({QString::number(row.id), row.when, QString::number(row.userId),
+                         row.accountSetId ? QString::number(*row.accountSetId) : QString(),
+                         row.day ? OleDate::DayText(*row.day) : QString(), row.method, QString::number(row.code),
+                         row.message.section(u'\n', 0, 0), row.before, row.after});
+    call.out << FormatTextTable({QStringLiteral("l_id"), QStringLiteral("vc_when"), QStringLiteral("l_user"),
+                                 QStringLiteral("l_ztbh"), QStringLiteral("d_qhrq"), QStringLiteral("vc_method"),
+                                 QStringLiteral("l_code"), QStringLiteral("vc_message"), QStringLiteral("vc_before"),
+                                 QStringLiteral("vc_after")},
+                                lines);
+    if (mismatches.isEmpty()) {
+        call.out << QStringLiteral("回放核对：%1 行轨迹与切换记录一致\n").arg(rows.size());
+        return AdminExit::Ok;
+    }
+    call.out << QStringLiteral("回放核对：轨迹与切换记录不一致：\n") << mismatches.join(u'\n') << '\n';
+    return AdminExit::Refused;
 }
 
 } // namespace vqserver::Commands
