@@ -21,8 +21,9 @@ set(VQ_EXPORTED_LIBRARIES
 # Shared libraries the host opens by name at run time: their unversioned name is part of the
 # runtime, not of the development files.
 set(VQ_RUNTIME_LOADED_LIBRARIES vqQuorvantelix zoZuroze)
-# Programs of the tools package; further programs add themselves with vq_install_tool().
-set(VQ_TOOL_PROGRAMS vqhost vqserver)
+# Programs of the tools package, installed when they are built; a program elsewhere adds
+# itself with vq_install_tool().
+set(VQ_TOOL_PROGRAMS vqhost vqserver vqserverd)
 
 file(RELATIVE_PATH VQ_BIN_TO_LIB /vq/${CMAKE_INSTALL_BINDIR} /vq/${CMAKE_INSTALL_LIBDIR})
 
@@ -59,6 +60,25 @@ function(vq_prepare_export target exported_targets include_dir)
   endif()
   set_target_properties(${target} PROPERTIES INTERFACE_LINK_LIBRARIES "${kept}")
 endfunction()
+
+# Every shared library of the product carries VERSION and SOVERSION (vq_shared_library()).
+function(vq_check_shared_libraries dir)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target ${targets})
+    get_target_property(type ${target} TYPE)
+    get_target_property(soversion ${target} SOVERSION)
+    if(type STREQUAL "SHARED_LIBRARY" AND NOT soversion)
+      message(FATAL_ERROR "the shared library ${target} has no SOVERSION: call vq_shared_library(${target})")
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(subdir ${subdirs})
+    if(NOT subdir MATCHES "^${CMAKE_SOURCE_DIR}/(tests|bench|fuzz)(/|$)")
+      vq_check_shared_libraries(${subdir})
+    endif()
+  endforeach()
+endfunction()
+vq_check_shared_libraries(${CMAKE_SOURCE_DIR})
 
 set(exported_targets)
 set(VQ_PC_CFLAGS)
@@ -107,6 +127,19 @@ foreach(program ${VQ_TOOL_PROGRAMS})
   if(TARGET ${program})
     vq_install_tool(${program})
   endif()
+endforeach()
+
+# systemd units of the tools' services, found under host/: NAME.service as it is, or
+# NAME.service.in with @CMAKE_INSTALL_FULL_BINDIR@ (and the other install folders) filled in.
+file(GLOB_RECURSE units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.service ${CMAKE_SOURCE_DIR}/host/*.service.in)
+foreach(unit ${units})
+  get_filename_component(name ${unit} NAME)
+  if(name MATCHES "\\.in$")
+    string(REGEX REPLACE "\\.in$" "" name ${name})
+    configure_file(${unit} ${CMAKE_BINARY_DIR}/package/${name} @ONLY)
+    set(unit ${CMAKE_BINARY_DIR}/package/${name})
+  endif()
+  install(FILES ${unit} DESTINATION lib/systemd/system COMPONENT tools)
 endforeach()
 
 # The CMake package: find_package(vqQuorvantelix 1.0 CONFIG REQUIRED).

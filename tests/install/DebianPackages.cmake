@@ -27,6 +27,16 @@ set(dev_files
   ./usr/lib/cmake/vqQuorvantelix/vqQuorvantelixConfigVersion.cmake
   ./usr/lib/pkgconfig/vqQuorvantelix.pc ./usr/share/doc/vqquorvantelix-dev/embedding.md)
 set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright)
+# The network service and its unit, once the build has them.
+if(EXISTS ${BUILD}/bin/vqserverd)
+  list(APPEND tools_files ./usr/bin/vqserverd)
+endif()
+file(GLOB_RECURSE units ${SOURCE}/host/*.service ${SOURCE}/host/*.service.in)
+foreach(unit ${units})
+  get_filename_component(name ${unit} NAME)
+  string(REGEX REPLACE "\\.in$" "" name ${name})
+  list(APPEND tools_files ./usr/lib/systemd/system/${name})
+endforeach()
 # Files that belong to another package.
 set(runtime_foreign ./usr/bin/vqhost ./usr/include/vqQuorvantelix/module/vqQuorvantelix.h ./usr/lib/libvq_hostlib.so)
 set(dev_foreign ./usr/lib/libvq_hostlib.so.1 ./usr/bin/vqhost)
