@@ -241,9 +241,11 @@ void TvqQuorvantelixForm::ConnectHandlers()
 void TvqQuorvantelixForm::FormCreate(QObject* Sender)
 {
     CreateReportActions();
-    ReadSelectOption();
+    // Each setting that cannot be read (an ini file that is no file) is reported, and the
+    // next one is still read.
+    SafeCall([this] { ReadSelectOption(); }, this);
     FVerifyEnabled = false;
-    dtpQhrq->SetDate(CurrentAccountDate());
+    SafeCall([this] { dtpQhrq->SetDate(CurrentAccountDate()); }, this);
     FSwitchDateParam.clear();
     FSwitchDateParamKnown = false;
 }

@@ -9,6 +9,9 @@
 // lines that are not ini entries. It replaces the file atomically (a temporary file in the
 // same folder, then a rename). Section and key names are compared ignoring case; texts are
 // UTF-8, so Chinese section names and values are stored as they read.
+//
+// Something in the file's place that is no regular file (a named pipe, a device, a folder)
+// raises an Exception that names it, at once, for reads and writes alike.
 #include "HostLibExport.h"
 
 #include <QString>

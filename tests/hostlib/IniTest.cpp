@@ -1,13 +1,19 @@
 // Reading and writing single values of the host's ini files.
 #include "Vqiniutils.h"
 
+#include "Exception.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -191,6 +197,70 @@ TEST_F(IniFile, shouldLeaveNoTemporaryFileBehind)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("host.ini")});
 }
+
+// ---- Something else than a regular file in the ini's place ----
+
+enum class NotAFile { NamedPipe, Folder, Device };
+
+struct NotAFileCase {
+    const char* name;
+    NotAFile kind;
+    const char* said;   // what the error calls it
+};
+
+class IniNotAFile : public IniFile, public ::testing::WithParamInterface<NotAFileCase> {
+protected:
+    // The ini's path, with the thing in its place.
+    QString Arrange()
+    {
+        switch (GetParam().kind) {
+        case NotAFile::NamedPipe:
+            EXPECT_EQ(::mkfifo(QFile::encodeName(Path()).constData(), 0600), 0);
+            return Path();
+        case NotAFile::Folder:
+            EXPECT_TRUE(QDir().mkpath(Path()));
+            return Path();
+        case NotAFile::Device:
+            return QStringLiteral("/dev/null");
+        }
+        return Path();
+    }
+    void ExpectRefused(const std::function<void()>& call, const QString& path, const char* doing)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no error raised";
+        } catch (const Exception& e) {
+            EXPECT_TRUE(e.Message().contains(path)) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(GetParam().said))) << e.Message().toStdString();
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(doing))) << e.Message().toStdString();
+        }
+    }
+};
+
+TEST_P(IniNotAFile, shouldRaiseAClearErrorAtOnceForReadsAndWrites)
+{
+    const QString path = Arrange();
+    int number = 7;
+    bool flag = true;
+    ExpectRefused([&] { ReadIniValue(path, QStringLiteral("SysInfo"), QStringLiteral("AccountDateStep"), number); },
+                  path, "无法读取");
+    ExpectRefused([&] { ReadIniValue(path, QStringLiteral("Form"), QStringLiteral("SelectOption"), flag); }, path,
+                  "无法读取");
+    ExpectRefused([&] { WriteIniValue(path, QStringLiteral("Form"), QStringLiteral("SelectOption"), false); }, path,
+                  "无法写入");
+    EXPECT_EQ(number, 7);
+    EXPECT_TRUE(flag);
+    const QFileInfo after(path);
+    EXPECT_FALSE(after.isFile()) << "what stood there is left as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, IniNotAFile,
+    ::testing::Values(NotAFileCase{"namedPipe", NotAFile::NamedPipe, "命名管道"},
+                      NotAFileCase{"folder", NotAFile::Folder, "文件夹"},
+                      NotAFileCase{"device", NotAFile::Device, "设备"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IniFile, shouldFailWhenTheFolderIsMissing)
 {

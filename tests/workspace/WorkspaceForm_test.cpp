@@ -230,14 +230,37 @@ TEST_F(WorkspaceForm, anIniFileThatCannotBeWrittenAtDestructionIsReportedAndTheF
     Application()->SetOnException(TApplication::TExceptionEvent(
         [&errors](QObject*, std::exception_ptr e) { errors.push_back(TApplication::ExceptionMessage(e)); }));
     MakeForm();
-    // A folder where the ini file should be: nothing can be written there.
-    ASSERT_TRUE(QDir().mkpath(IniPath()));
+    // The ini file's folder is gone: nothing can be written there.
+    const QString gone = Dir.filePath(QStringLiteral("gone/vqhost.ini"));
+    SetIniFilename(gone);
 
     EXPECT_NO_THROW(FreeForm());
 
     Application()->SetOnException(saved);
     ASSERT_EQ(errors.size(), 1u);
-    EXPECT_TRUE(errors[0].contains(IniPath())) << errors[0].toStdString();
+    EXPECT_EQ(errors[0], QStringLiteral("单选/多选的设置无法保存到配置文件 %1").arg(gone));
+}
+
+TEST_F(WorkspaceForm, anIniFileThatIsNoFileIsReportedAtCreationAndTheFormIsStillMade)
+{
+    std::vector<QString> errors;
+    const TApplication::TExceptionEvent saved = Application()->OnException();
+    Application()->SetOnException(TApplication::TExceptionEvent(
+        [&errors](QObject*, std::exception_ptr e) { errors.push_back(TApplication::ExceptionMessage(e)); }));
+    // A folder where the ini file should be.
+    ASSERT_TRUE(QDir().mkpath(IniPath()));
+
+    MakeForm();
+
+    Application()->SetOnException(saved);
+    ASSERT_NE(Form, nullptr);
+    EXPECT_TRUE(Form->N_SingleSelect->Checked());
+    // The selection option and the account date step live in the same file here.
+    ASSERT_EQ(errors.size(), 2u);
+    for (const QString& error : errors) {
+        EXPECT_TRUE(error.contains(IniPath())) << error.toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("文件夹"))) << error.toStdString();
+    }
 }
 
 // ---- Showing and the navigation tree
