@@ -123,6 +123,10 @@ if(TARGET zoZuroze)
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
 endif()
 
+# The reference host looks for the module in the installed library folder first.
+if(TARGET vqhost)
+  target_compile_definitions(vqhost PRIVATE VQ_LIBDIR_FROM_BINDIR="${VQ_BIN_TO_LIB}")
+endif()
 foreach(program ${VQ_TOOL_PROGRAMS})
   if(TARGET ${program})
     vq_install_tool(${program})

@@ -14,7 +14,12 @@ ModuleLoader::ModuleLoader(const QString& path)
 QString ModuleLoader::DefaultModulePath()
 {
     const QDir exeDir(QCoreApplication::applicationDirPath());
-    for (const QString& dir : {QStringLiteral("../lib"), QStringLiteral("."), QStringLiteral("../lib/vqQuorvantelix")}) {
+    // The build's lib folder, then the install's library folder relative to its programs.
+    QStringList dirs{QStringLiteral("../lib"), QStringLiteral("."), QStringLiteral("../lib/vqQuorvantelix")};
+#ifdef VQ_LIBDIR_FROM_BINDIR
+    dirs.prepend(QStringLiteral(VQ_LIBDIR_FROM_BINDIR));
+#endif
+    for (const QString& dir : dirs) {
         const QString candidate = QDir::cleanPath(exeDir.filePath(dir + QStringLiteral("/libvqQuorvantelix.so")));
         if (QFileInfo::exists(candidate))
             return candidate;
