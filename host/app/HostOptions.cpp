@@ -13,7 +13,12 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"));
     const QCommandLineOption accountSet(QStringLiteral("account-set"), QStringLiteral("Account set to choose after start-up."), QStringLiteral("ID"));
     const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL database of a team (libpq connection string or URI; the password from PGPASSFILE, ~/.pgpass or PGPASSWORD)."), QStringLiteral("CONNECTION"));
-    parser.addOptions({database, pg, user, screenshot, module, accountSet});
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Log in to vqserverd at HOST:PORT (several: comma-separated) instead of the embedded server."), QStringLiteral("HOST:PORT"));
+    const QCommandLineOption ca(QStringLiteral("ca"), QStringLiteral("Certificate authority (PEM) to check the server's certificate with."), QStringLiteral("FILE"));
+    const QCommandLineOption plaintext(QStringLiteral("plaintext-loopback-dev"), QStringLiteral("Development only: no TLS, for a server on this machine."));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("User name to fill into the login dialog."), QStringLiteral("NAME"));
+    const QCommandLineOption passwordStdin(QStringLiteral("password-stdin"), QStringLiteral("Read the password from standard input instead of the login dialog (needs --login)."));
+    parser.addOptions({database, pg, user, screenshot, module, accountSet, server, ca, plaintext, login, passwordStdin});
     if (!parser.parse(arguments)) {
         error = parser.errorText();
         return std::nullopt;
@@ -47,6 +52,24 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
             return std::nullopt;
         }
         options.accountSet = id;
+    }
+    if (parser.isSet(server))
+        options.serverTargets = parser.value(server).split(u',', Qt::SkipEmptyParts);
+    options.caFile = parser.value(ca);
+    options.plaintextLoopbackDev = parser.isSet(plaintext);
+    options.loginName = parser.value(login);
+    options.passwordStdin = parser.isSet(passwordStdin);
+    if (options.serverTargets.isEmpty() && (parser.isSet(ca) || options.plaintextLoopbackDev || options.passwordStdin)) {
+        error = QStringLiteral("--ca, --plaintext-loopback-dev and --password-stdin go with --server");
+        return std::nullopt;
+    }
+    if (!options.serverTargets.isEmpty() && (!options.databasePath.isEmpty() || !options.pgConnection.isEmpty())) {
+        error = QStringLiteral("--server excludes --database and --pg: the server has its own database");
+        return std::nullopt;
+    }
+    if (options.passwordStdin && options.loginName.isEmpty()) {
+        error = QStringLiteral("--password-stdin needs --login");
+        return std::nullopt;
     }
     return options;
 }

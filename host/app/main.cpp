@@ -1,11 +1,13 @@
-// vqhost: starts the embedded reference server on its database, loads the module, shows
-// its workspace form.
+// vqhost: starts the embedded reference server on its database (or logs in to vqserverd),
+// loads the module, shows its workspace form.
 #include "HostOptions.h"
 #include "HostWindow.h"
+#include "LoginDialog.h"
 #include "ModuleLoader.h"
 
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
+#include "NetworkServerConnection.h"
 #include "QtStartup.h"
 #include "QtTranslation.h"
 #include "StorageLocation.h"
@@ -46,6 +48,71 @@ QStringList ArgumentsOf(int argc, char** argv)
     return arguments;
 }
 
+// The embedded server on its database: a team's PostgreSQL database, or an SQLite file. Only
+// the host's own default database is made (with the demonstration data) when missing; a
+// database named by --database must exist and is never filled.
+std::unique_ptr<IServerConnection> OpenEmbedded(const HostOptions& options, QString& error)
+{
+    if (!options.pgConnection.isEmpty()) {
+        // A team's database is never filled with the demonstration by a host.
+        try {
+            return std::make_unique<EmbeddedServerConnection>(vqserver::StorageLocation::Postgres(options.pgConnection),
+                                                              options.userId);
+        } catch (const std::exception& e) {
+            error = QStringLiteral("the PostgreSQL database cannot be used: %1").arg(QString::fromUtf8(e.what()));
+            return nullptr;
+        }
+    }
+    const bool ownDatabase = options.databasePath.isEmpty();
+    const QString databasePath =
+        ownDatabase ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite")) : options.databasePath;
+    try {
+        const vqserver::Demo::SeedResult seed =
+            ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
+        // vqserver administers the same file: its path is told at every start.
+        if (seed.seeded)
+            QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
+        else
+            QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
+        if (!seed.createdKeyFile.isEmpty())
+            QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
+        return std::make_unique<EmbeddedServerConnection>(databasePath, options.userId);
+    } catch (const std::exception& e) {
+        error = QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what()));
+    }
+    return nullptr;
+}
+
+// A login to vqserverd: through the login dialog, or with a password from standard input.
+std::unique_ptr<IServerConnection> OpenNetwork(const HostOptions& options, QString& error)
+{
+    ChannelSettings settings;
+    settings.targets = options.serverTargets;
+    settings.caFile = options.caFile;
+    settings.plaintextLoopbackDev = options.plaintextLoopbackDev;
+    std::unique_ptr<NetworkServerConnection> connection;
+    try {
+        connection = std::make_unique<NetworkServerConnection>(settings);
+    } catch (const std::exception& e) {
+        error = QString::fromUtf8(e.what());
+        return nullptr;
+    }
+    if (options.passwordStdin) {
+        QTextStream in(stdin);
+        const QByteArray password = in.readLine().toUtf8();
+        error = connection->LogIn(options.loginName, password);
+        if (!error.isEmpty())
+            return nullptr;
+        return connection;
+    }
+    LoginDialog dialog(*connection, options.serverTargets.join(QStringLiteral(", ")), options.loginName);
+    if (dialog.exec() != QDialog::Accepted) {
+        error = QStringLiteral("login cancelled");
+        return nullptr;
+    }
+    return connection;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,36 +141,10 @@ int main(int argc, char** argv)
     TApplication application;
     application.SetTitle(QStringLiteral("vqhost"));
 
-    // Only the host's own default database is made (with the demonstration data) when missing;
-    // a database named by --database must exist and is never filled.
-    const bool ownDatabase = options->databasePath.isEmpty();
-    const QString databasePath =
-        ownDatabase ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite")) : options->databasePath;
-    std::unique_ptr<EmbeddedServerConnection> connection;
-    if (!options->pgConnection.isEmpty()) {
-        // A team's database is never filled with the demonstration by a host.
-        try {
-            connection = std::make_unique<EmbeddedServerConnection>(
-                vqserver::StorageLocation::Postgres(options->pgConnection), options->userId);
-        } catch (const std::exception& e) {
-            return Fail(QStringLiteral("the PostgreSQL database cannot be used: %1").arg(QString::fromUtf8(e.what())));
-        }
-    } else {
-        try {
-            const vqserver::Demo::SeedResult seed =
-                ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
-            // vqserver administers the same file: its path is told at every start.
-            if (seed.seeded)
-                QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
-            else
-                QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
-            if (!seed.createdKeyFile.isEmpty())
-                QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
-            connection = std::make_unique<EmbeddedServerConnection>(databasePath, options->userId);
-        } catch (const std::exception& e) {
-            return Fail(QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what())));
-        }
-    }
+    const std::unique_ptr<IServerConnection> connection =
+        options->serverTargets.isEmpty() ? OpenEmbedded(*options, error) : OpenNetwork(*options, error);
+    if (!connection)
+        return Fail(error);
     SetServerConnection(connection.get());
     SetIniFilename(QDir(DataDirectory()).filePath(QStringLiteral("vqhost.ini")));
 
@@ -138,5 +179,7 @@ int main(int argc, char** argv)
             result = code;
     }
     SetServerConnection(nullptr);
+    if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get()))
+        network->LogOut();
     return result;
 }

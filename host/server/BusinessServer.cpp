@@ -172,6 +172,15 @@ QStringList BusinessServer::MethodNames()
     return names;
 }
 
+QStringList BusinessServer::ReadOnlyMethodNames()
+{
+    QStringList names;
+    for (const MethodEntry& entry : Methods)
+        if (!entry.changes)
+            names.append(QString::fromUtf16(entry.name));
+    return names;
+}
+
 ServerReply BusinessServer::Call(const QString& method, const QString& request, int64_t userId)
 {
     const MethodEntry* entry = FindMethod(method);

@@ -46,6 +46,8 @@ public:
 
     // The business methods this server offers.
     static QStringList MethodNames();
+    // Those of them that change nothing (a caller may repeat them safely).
+    static QStringList ReadOnlyMethodNames();
 
     Storage& Database() { return *FDb; }
     // True when the database was made new by this server (see SqliteOpen).

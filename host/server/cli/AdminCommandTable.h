@@ -24,6 +24,9 @@ enum AdminOption : unsigned {
     OptionXml = 1u << 1,
     OptionName = 1u << 2,
     OptionKind = 1u << 3,
+    OptionLogin = 1u << 4,      // --login LOGIN: the login name a new user gets
+    OptionAdmin = 1u << 5,      // --admin: that login has the admin role
+    OptionHashCost = 1u << 6,   // --hash-cost interactive|moderate|min: the password's Argon2id cost
 };
 
 struct AdminOptions {
@@ -33,6 +36,9 @@ struct AdminOptions {
     bool xml = false;
     std::optional<QString> name;
     std::optional<QString> kind;
+    std::optional<QString> login;
+    bool admin = false;
+    std::optional<QString> hashCost;
 };
 
 // What a command's function is given: its arguments (after the group and command words),

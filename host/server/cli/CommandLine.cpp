@@ -17,6 +17,9 @@ constexpr OptionSpec Options[] = {
     {"--xml", OptionXml, false},
     {"--name", OptionName, true},
     {"--kind", OptionKind, true},
+    {"--login", OptionLogin, true},
+    {"--admin", OptionAdmin, false},
+    {"--hash-cost", OptionHashCost, true},
 };
 
 const OptionSpec* FindOption(const QString& word)
@@ -71,7 +74,18 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
     case OptionKind:
         line.options.kind = value;
         return true;
+    case OptionLogin:
+        line.options.login = value;
+        return true;
+    case OptionHashCost:
+        if (value != QLatin1String("interactive") && value != QLatin1String("moderate") && value != QLatin1String("min")) {
+            line.error = QStringLiteral("--hash-cost is interactive, moderate or min");
+            return false;
+        }
+        line.options.hashCost = value;
+        return true;
     case OptionXml:
+    case OptionAdmin:
         break;
     }
     return true;
@@ -111,7 +125,10 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
         }
         *seen |= option->bit;
         if (!option->takesValue) {
-            line.options.xml = true;
+            if (option->bit == OptionXml)
+                line.options.xml = true;
+            else if (option->bit == OptionAdmin)
+                line.options.admin = true;
             continue;
         }
         if (i + 1 >= words.size()) {

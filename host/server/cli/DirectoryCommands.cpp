@@ -103,9 +103,18 @@ int UserAdd(const AdminInvocation& call)
     const std::optional<int64_t> id = IdArgument(call.arguments[1], "user", call.err);
     if (!id)
         return AdminExit::Error;
+    QByteArray password;
+    if (call.options.login && !ReadLoginPassword(call, &password))
+        return AdminExit::Error;
+    if (!call.options.login && call.options.admin) {
+        call.err << "vqserver: --admin goes with --login\n";
+        return AdminExit::Error;
+    }
     BusinessServer server(DatabaseLocation(call));
     ServerAdmin::AddUser(server, *id, call.arguments[2]);
     call.out << "User " << *id << " added.\n";
+    if (call.options.login)
+        AddLogin(call, server, *id, password);
     return AdminExit::Ok;
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// Where and how the host reaches vqserverd: one or more instances, TLS with a trusted
+// certificate authority, and the limits every call keeps to.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct ChannelSettings {
+    // Instances as HOST:PORT; the connection moves to the next one when one stops answering.
+    QStringList targets;
+    // PEM file of the certificate authority to trust; empty: the system's own.
+    QString caFile;
+    // Development only: no TLS. Accepted for loopback targets only.
+    bool plaintextLoopbackDev = false;
+    // Deadline of each call, and of a login (a login runs a deliberately slow hash).
+    int callDeadlineMs = 30000;
+    int loginDeadlineMs = 30000;
+    // The largest answer taken (a list of many records travels as one answer).
+    int maxReplyBytes = 256 * 1024 * 1024;
+};
+
+struct HostPort {
+    QString host;
+    int port = 0;
+};
+
+// Splits "HOST:PORT" or "[IPV6]:PORT" (port 0: any free one, for listening); nullopt when
+// malformed.
+std::optional<HostPort> ParseHostPort(const QString& target);
+// True for "localhost", 127.0.0.0/8 and ::1.
+bool IsLoopbackHost(const QString& host);
+// Empty when the settings can be used, else why not (for the user).
+QString CheckChannelSettings(const ChannelSettings& settings);

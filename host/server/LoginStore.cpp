@@ -1,0 +1,227 @@
+#include "LoginStore.h"
+
+#include "ReplyCodes.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QDateTime>
+
+#include <sodium.h>
+
+namespace vqserver {
+
+namespace {
+
+constexpr const char* Tables = R"sql(
+CREATE TABLE IF NOT EXISTS user_logins(
+    vc_login  TEXT PRIMARY KEY,
+    l_user    INTEGER NOT NULL UNIQUE REFERENCES users(l_id),
+    vc_hash   TEXT NOT NULL,          -- Argon2id, encoded with its salt and cost
+    l_role    INTEGER NOT NULL DEFAULT 0 CHECK (l_role IN (0, 1)),   -- 0 user, 1 admin
+    l_failed  INTEGER NOT NULL DEFAULT 0
+);
+CREATE TABLE IF NOT EXISTS user_sessions(
+    vc_digest  TEXT PRIMARY KEY,      -- SHA-256 of the token, hex
+    l_user     INTEGER NOT NULL REFERENCES users(l_id),
+    l_created  INTEGER NOT NULL,      -- Unix seconds
+    l_expires  INTEGER NOT NULL,
+    l_revoked  INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS user_sessions_by_user ON user_sessions(l_user);
+)sql";
+
+constexpr size_t TokenBytes = 32;   // 256 bits
+
+std::string Hex(const unsigned char* bytes, size_t size)
+{
+    std::string text(size * 2 + 1, '\0');
+    sodium_bin2hex(text.data(), text.size(), bytes, size);
+    text.resize(size * 2);
+    return text;
+}
+
+void CheckLoginName(const QString& loginName)
+{
+    if (loginName.isEmpty() || loginName.size() > 64)
+        Refuse(ReplyCode::BadRequest, QStringLiteral("登录名须为 1 到 64 个字符"));
+    for (QChar c : loginName)
+        if (c.isSpace() || !c.isPrint())
+            Refuse(ReplyCode::BadRequest, QStringLiteral("登录名不能含空白或控制字符"));
+}
+
+} // namespace
+
+LoginStore::LoginStore(BusinessServer& server) : FServer(server)
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot be initialised");
+}
+
+void LoginStore::EnsureTables(BusinessServer& server)
+{
+    server.InWriteTransaction([&] { server.Database().Exec(Tables); });
+}
+
+int64_t LoginStore::NowUnix()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+std::string LoginStore::TokenDigest(const std::string& token)
+{
+    unsigned char digest[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(token.data()), token.size());
+    return Hex(digest, sizeof digest);
+}
+
+std::optional<LoginRecord> LoginStore::Find(const QString& loginName)
+{
+    std::optional<LoginRecord> found;
+    FServer.InReadTransaction([&] {
+        SqliteStatement& select = FServer.Database().Prepare(
+            "SELECT l_user, vc_hash, l_role, l_failed FROM user_logins WHERE vc_login = ?1");
+        select.Bind(1, loginName);
+        if (select.Step()) {
+            const QByteArray hash = select.Text(1).toLatin1();
+            found = LoginRecord{select.Int64(0), hash.toStdString(), select.Int(2) == 1 ? Role::Admin : Role::User,
+                                select.Int(3)};
+        }
+        select.Reset();
+    });
+    return found;
+}
+
+int LoginStore::RecordFailure(int64_t userId)
+{
+    int count = 0;
+    FServer.InWriteTransaction([&] {
+        SqliteDatabase& db = FServer.Database();
+        db.Prepare("UPDATE user_logins SET l_failed = l_failed + 1 WHERE l_user = ?1").Bind(1, userId).Run();
+        count = static_cast<int>(
+            db.Prepare("SELECT l_failed FROM user_logins WHERE l_user = ?1").Bind(1, userId).ScalarInt64().value_or(0));
+    });
+    return count;
+}
+
+std::string LoginStore::OpenSession(int64_t userId, int64_t lifetimeSeconds)
+{
+    unsigned char random[TokenBytes];
+    randombytes_buf(random, sizeof random);
+    const std::string token = Hex(random, sizeof random);
+    sodium_memzero(random, sizeof random);
+    const int64_t now = NowUnix();
+    FServer.InWriteTransaction([&] {
+        SqliteDatabase& db = FServer.Database();
+        db.Prepare("UPDATE user_logins SET l_failed = 0 WHERE l_user = ?1").Bind(1, userId).Run();
+        // Sessions that ended are of no more use: keep the table small.
+        db.Prepare("DELETE FROM user_sessions WHERE l_user = ?1 AND (l_expires <= ?2 OR l_revoked <> 0)")
+            .Bind(1, userId)
+            .Bind(2, now)
+            .Run();
+        db.Prepare("INSERT INTO user_sessions(vc_digest, l_user, l_created, l_expires) VALUES (?1, ?2, ?3, ?4)")
+            .Bind(1, QString::fromLatin1(TokenDigest(token)))
+            .Bind(2, userId)
+            .Bind(3, now)
+            .Bind(4, now + lifetimeSeconds)
+            .Run();
+    });
+    return token;
+}
+
+std::optional<Session> LoginStore::Authenticate(const std::string& token)
+{
+    // Tokens are 64 hex digits; anything else cannot be one of ours.
+    if (token.size() != TokenBytes * 2)
+        return std::nullopt;
+    std::optional<Session> session;
+    FServer.InReadTransaction([&] {
+        SqliteStatement& select = FServer.Database().Prepare(
+            "SELECT s.l_user, COALESCE(l.l_role, 0), s.l_expires FROM user_sessions s "
+            "LEFT JOIN user_logins l ON l.l_user = s.l_user "
+            "WHERE s.vc_digest = ?1 AND s.l_revoked = 0 AND s.l_expires > ?2");
+        select.Bind(1, QString::fromLatin1(TokenDigest(token))).Bind(2, NowUnix());
+        if (select.Step())
+            session = Session{select.Int64(0), select.Int(1) == 1 ? Role::Admin : Role::User, select.Int64(2)};
+        select.Reset();
+    });
+    return session;
+}
+
+void LoginStore::CloseSession(const std::string& token)
+{
+    FServer.InWriteTransaction([&] {
+        FServer.Database()
+            .Prepare("DELETE FROM user_sessions WHERE vc_digest = ?1")
+            .Bind(1, QString::fromLatin1(TokenDigest(token)))
+            .Run();
+    });
+}
+
+int LoginStore::RevokeSessions(int64_t userId)
+{
+    int revoked = 0;
+    FServer.InWriteTransaction([&] {
+        SqliteDatabase& db = FServer.Database();
+        db.Prepare("UPDATE user_sessions SET l_revoked = 1 WHERE l_user = ?1 AND l_revoked = 0 AND l_expires > ?2")
+            .Bind(1, userId)
+            .Bind(2, NowUnix())
+            .Run();
+        revoked = db.Changes();
+    });
+    return revoked;
+}
+
+void LoginStore::SetPassword(const QString& loginName, const QByteArray& password, PasswordHash::Cost cost,
+                             std::optional<int64_t> newLoginUserId)
+{
+    CheckLoginName(loginName);
+    const std::string hash = PasswordHash::Hash(password, cost);
+    FServer.InWriteTransaction([&] {
+        SqliteDatabase& db = FServer.Database();
+        std::optional<int64_t> userId =
+            db.Prepare("SELECT l_user FROM user_logins WHERE vc_login = ?1").Bind(1, loginName).ScalarInt64();
+        if (!userId) {
+            if (!newLoginUserId)
+                Refuse(ReplyCode::NotFound, QStringLiteral("登录名 %1 不存在").arg(loginName));
+            if (!db.Prepare("SELECT 1 FROM users WHERE l_id = ?1").Bind(1, *newLoginUserId).ScalarInt64())
+                Refuse(ReplyCode::NotFound, QStringLiteral("用户 %1 不存在").arg(*newLoginUserId));
+            if (db.Prepare("SELECT 1 FROM user_logins WHERE l_user = ?1").Bind(1, *newLoginUserId).ScalarInt64())
+                Refuse(ReplyCode::BadRequest, QStringLiteral("用户 %1 已有登录名").arg(*newLoginUserId));
+            db.Prepare("INSERT INTO user_logins(vc_login, l_user, vc_hash) VALUES (?1, ?2, ?3)")
+                .Bind(1, loginName)
+                .Bind(2, *newLoginUserId)
+                .Bind(3, QString::fromLatin1(hash))
+                .Run();
+            return;
+        }
+        db.Prepare("UPDATE user_logins SET vc_hash = ?2, l_failed = 0 WHERE vc_login = ?1")
+            .Bind(1, loginName)
+            .Bind(2, QString::fromLatin1(hash))
+            .Run();
+        // Whoever knew the old password holds no session past its change.
+        db.Prepare("UPDATE user_sessions SET l_revoked = 1 WHERE l_user = ?1").Bind(1, *userId).Run();
+    });
+}
+
+void LoginStore::SetRole(const QString& loginName, Role role)
+{
+    FServer.InWriteTransaction([&] {
+        SqliteDatabase& db = FServer.Database();
+        db.Prepare("UPDATE user_logins SET l_role = ?2 WHERE vc_login = ?1")
+            .Bind(1, loginName)
+            .Bind(2, static_cast<int>(role))
+            .Run();
+        if (db.Changes() == 0)
+            Refuse(ReplyCode::NotFound, QStringLiteral("登录名 %1 不存在").arg(loginName));
+    });
+}
+
+int64_t LoginStore::RequireUser(const QString& loginName)
+{
+    std::optional<LoginRecord> record = Find(loginName);
+    if (!record)
+        Refuse(ReplyCode::NotFound, QStringLiteral("登录名 %1 不存在").arg(loginName));
+    return record->userId;
+}
+
+} // namespace vqserver

@@ -1,0 +1,72 @@
+#pragma once
+// Who may log in and the sessions they hold: each login name belongs to one user and keeps
+// the Argon2id hash of its password, its role and its count of failed logins; each session
+// is kept only as the SHA-256 of its token (a random 256-bit value the server hands out
+// once), with its expiry and whether it was revoked. Nothing here is held in memory: every
+// instance of the server on the same database sees the same sessions.
+#include "BusinessServer.h"
+#include "PasswordHash.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vqserver {
+
+enum class Role { User = 0, Admin = 1 };
+
+struct LoginRecord {
+    int64_t userId = 0;
+    std::string passwordHash;
+    Role role = Role::User;
+    int failedLogins = 0;   // since the last successful one
+};
+
+struct Session {
+    int64_t userId = 0;
+    Role role = Role::User;
+    int64_t expiresUnix = 0;
+};
+
+class LoginStore {
+public:
+    explicit LoginStore(BusinessServer& server);
+
+    // Creates the login tables when the database has none yet.
+    static void EnsureTables(BusinessServer& server);
+
+    std::optional<LoginRecord> Find(const QString& loginName);
+
+    // A failed login: one more in the count, which the answer's delay grows with. Answers
+    // the new count.
+    int RecordFailure(int64_t userId);
+    // Opens a session for the user (resetting the failure count), answers its token. The
+    // token is never stored: only its hash is.
+    std::string OpenSession(int64_t userId, int64_t lifetimeSeconds);
+    // The session of a token that is known, not revoked and not expired.
+    std::optional<Session> Authenticate(const std::string& token);
+    void CloseSession(const std::string& token);
+    // Revokes every open session of the user; answers how many.
+    int RevokeSessions(int64_t userId);
+
+    // Administration, each one write transaction; refusals are thrown as Refusal.
+    // Sets the password of a login name (and revokes its sessions). A login name not yet
+    // known is given to the existing user `newLoginUserId`.
+    void SetPassword(const QString& loginName, const QByteArray& password, PasswordHash::Cost cost,
+                     std::optional<int64_t> newLoginUserId = std::nullopt);
+    void SetRole(const QString& loginName, Role role);
+    // The user id of a login name; refuses with NotFound when unknown.
+    int64_t RequireUser(const QString& loginName);
+
+    // The stored form of a token.
+    static std::string TokenDigest(const std::string& token);
+    static int64_t NowUnix();
+
+private:
+    BusinessServer& FServer;
+};
+
+} // namespace vqserver

@@ -1,0 +1,32 @@
+#pragma once
+// vqserverd's settings: a config file of "name = value" lines, then command-line flags of the
+// same names ("--name value"), which win.
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vqserverd {
+
+struct DaemonSettings {
+    QString listen = QStringLiteral("127.0.0.1:50051");   // loopback only unless told otherwise
+    QString database;              // the server's SQLite file (must exist)
+    QString certFile;              // PEM certificate chain of this server
+    QString keyFile;               // PEM private key of the certificate
+    bool plaintextLoopbackDev = false;   // development only: no TLS, loopback addresses only
+    int workers = 8;               // database connections, and so business calls at once
+    int maxRequestBytes = 1024 * 1024;
+    int maxReplyBytes = 256 * 1024 * 1024;
+    int sessionMinutes = 8 * 60;
+    int loginFailureDelayMs = 1000;   // grows with each further failure of the same user
+    int shutdownGraceSeconds = 30;
+    int pauseBeforeCommitMs = 0;   // fault drills: hold every change just before it commits
+};
+
+// Parses the arguments (without the program name); nullopt with `error` set on a usage error,
+// nullopt with `error` empty for --help.
+std::optional<DaemonSettings> ParseDaemonArguments(const QStringList& arguments, QString& error);
+
+extern const char* const DaemonUsage;
+
+} // namespace vqserverd
