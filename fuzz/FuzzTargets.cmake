@@ -3,6 +3,10 @@
 # replaying their corpora in the plain suite).
 set(VQ_FUZZ_TARGETS record_set_xml column_spec look_field decrypt_text server_request ini_value ini_write
     param_key_file stored_value ole_date vqserver_arguments vqhost_arguments xml_operator)
+# The network service's request decoding, where the service is built.
+if(TARGET vq_daemon)
+  list(APPEND VQ_FUZZ_TARGETS service_request)
+endif()
 
 function(vq_fuzz_target_libraries target out)
   set(module vq_listframe vq_services)
@@ -18,6 +22,8 @@ function(vq_fuzz_target_libraries target out)
     set(libs vq_server_cli vq_server vq_data vq_hostlib)
   elseif(target STREQUAL "param_key_file")
     set(libs vq_crypto)
+  elseif(target STREQUAL "service_request")
+    set(libs vq_daemon)
   elseif(target STREQUAL "ini_value" OR target STREQUAL "ini_write" OR target STREQUAL "xml_operator"
          OR target STREQUAL "vqhost_arguments")
     set(libs vq_hostlib)

@@ -1,6 +1,8 @@
 // The workspace against the reference server on a temporary demo database: the road of one
 // switch (day complete, confirm, undo), the server's refusals, its question, and the selection
-// option kept in the host's ini file.
+// option kept in the host's ini file. Built twice: with the server in the test's process, and
+// (VQ_E2E_OVER_NETWORK) with vqserverd serving the same database over TLS on the loopback
+// address, logged in as each user: the same tests, the same answers.
 #include "Base_ListFrame.h"
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
@@ -30,6 +32,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#ifdef VQ_E2E_OVER_NETWORK
+#include "DaemonProcess.h"
+#endif
+
 namespace {
 
 using namespace vqserver;
@@ -40,23 +46,23 @@ constexpr int Dec02 = Demo::SwitchDay + 1;
 // The host's connection, recording the business methods it was asked to run.
 class RecordingConnection : public IServerConnection {
 public:
-    RecordingConnection(const QString& path, int user) : FInner(path, user) {}
+    explicit RecordingConnection(std::unique_ptr<IServerConnection> inner) : FInner(std::move(inner)) {}
 
     BusinessResult Call(const QString& method, const QString& request) override
     {
         if (method.startsWith(QLatin1String("LCCP_")))
             Methods.append(method);
-        return FInner.Call(method, request);
+        return FInner->Call(method, request);
     }
-    int CurrentUserID() const override { return FInner.CurrentUserID(); }
-    QList<DictionaryItem> Dictionary(const QString& name) override { return FInner.Dictionary(name); }
-    int BookGrant(int accountSetId) override { return FInner.BookGrant(accountSetId); }
-    double DatabaseDate() override { return FInner.DatabaseDate(); }
+    int CurrentUserID() const override { return FInner->CurrentUserID(); }
+    QList<DictionaryItem> Dictionary(const QString& name) override { return FInner->Dictionary(name); }
+    int BookGrant(int accountSetId) override { return FInner->BookGrant(accountSetId); }
+    double DatabaseDate() override { return FInner->DatabaseDate(); }
 
     QStringList Methods;
 
 private:
-    EmbeddedServerConnection FInner;
+    std::unique_ptr<IServerConnection> FInner;
 };
 
 class EndToEnd : public ::testing::Test {
@@ -73,6 +79,12 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         Database = Dir.filePath(QStringLiteral("demo.sqlite"));
         Demo::CreateDemoDatabase(Database);
+#ifdef VQ_E2E_OVER_NETWORK
+        vqtest::GiveDemoUsersLogins(Database);
+        Tls = vqtest::MakeTlsFiles(Dir.filePath(QStringLiteral("tls")));
+        Daemon = std::make_unique<vqtest::DaemonProcess>(Database, Tls);
+        ASSERT_TRUE(Daemon->Start()) << Daemon->Output().toStdString();
+#endif
         BoxesInstalled = std::make_unique<TScopedMessageBoxService>(&Boxes);
         SetIniFilename(Dir.filePath(QStringLiteral("vqhost.ini")));
         SetHostExecutablePath(Dir.filePath(QStringLiteral("vqhost")));
@@ -93,7 +105,14 @@ protected:
     {
         FreeForm();
         SetServerConnection(nullptr);
-        Connection = std::make_unique<RecordingConnection>(Database, user);
+#ifdef VQ_E2E_OVER_NETWORK
+        QString error;
+        std::unique_ptr<IServerConnection> inner = vqtest::LogInAs(user, Tls, {Daemon->Target()}, &error);
+        ASSERT_TRUE(inner) << error.toStdString();
+#else
+        std::unique_ptr<IServerConnection> inner = std::make_unique<EmbeddedServerConnection>(Database, user);
+#endif
+        Connection = std::make_unique<RecordingConnection>(std::move(inner));
         SetServerConnection(Connection.get());
     }
 
@@ -158,6 +177,10 @@ protected:
 
     QTemporaryDir Dir;
     QString Database;
+#ifdef VQ_E2E_OVER_NETWORK
+    vqtest::TlsFiles Tls;
+    std::unique_ptr<vqtest::DaemonProcess> Daemon;
+#endif
     ScriptedMessageBoxes Boxes;
     std::unique_ptr<TScopedMessageBoxService> BoxesInstalled;
     std::unique_ptr<RecordingConnection> Connection;

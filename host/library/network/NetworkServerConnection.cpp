@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -20,6 +21,9 @@
 namespace {
 
 using Stub = vqnet::BusinessService::Stub;
+
+// How long a repeated call waits for its channel to come back.
+constexpr int RepeatWaitMs = 3000;
 
 // The business answer's data type, whichever the host's connection interface uses.
 template <class Text>
@@ -127,8 +131,10 @@ struct NetworkServerConnection::Impl {
         grpc::Status status;
         for (int attempt = 0; attempt < attempts; ++attempt) {
             grpc::ClientContext context;
-            context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(deadlineMs));
-            // A repeat waits for the channel to reconnect, within its deadline.
+            // A repeat waits for the channel to reconnect, but not long: an instance that
+            // stays unreachable (or a certificate that does not verify) is reported soon.
+            const int wait = attempt == 0 ? deadlineMs : std::min(deadlineMs, RepeatWaitMs);
+            context.set_deadline(std::chrono::system_clock::now() + std::chrono::milliseconds(wait));
             context.set_wait_for_ready(attempt > 0);
             if (withToken)
                 context.AddMetadata("authorization", bearer);

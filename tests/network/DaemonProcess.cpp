@@ -1,0 +1,126 @@
+#include "DaemonProcess.h"
+
+#include "BusinessServer.h"
+#include "LoginStore.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <stdexcept>
+
+#include <signal.h>
+
+namespace vqtest {
+
+TlsFiles MakeTlsFiles(const QString& dir)
+{
+    QProcess make;
+    make.start(QStringLiteral(VQ_SOURCE_DIR "/scripts/make-tls-cert"), {dir, QStringLiteral("2")});
+    if (!make.waitForFinished(30000) || make.exitCode() != 0)
+        throw std::runtime_error("make-tls-cert failed: " + make.readAllStandardError().toStdString());
+    const QDir d(dir);
+    return {d.filePath(QStringLiteral("ca.pem")), d.filePath(QStringLiteral("server.pem")),
+            d.filePath(QStringLiteral("server.key"))};
+}
+
+QString DemoLogin(int userId)
+{
+    return QStringLiteral("user%1").arg(userId);
+}
+
+QByteArray DemoPassword(int userId)
+{
+    return QStringLiteral("口令-%1-correct horse").arg(userId).toUtf8();
+}
+
+void GiveDemoUsersLogins(const QString& database)
+{
+    vqserver::BusinessServer server(database);
+    vqserver::LoginStore::EnsureTables(server);
+    vqserver::LoginStore store(server);
+    for (int user = 1; user <= 4; ++user)
+        store.SetPassword(DemoLogin(user), DemoPassword(user), vqserver::PasswordHash::Minimum(), user);
+    store.SetRole(DemoLogin(1), vqserver::Role::Admin);
+}
+
+DaemonProcess::DaemonProcess(QString database, TlsFiles tls, QStringList extraArguments)
+    : FDatabase(std::move(database)), FTls(std::move(tls)), FExtra(std::move(extraArguments))
+{
+    FProcess.setProcessChannelMode(QProcess::MergedChannels);
+}
+
+DaemonProcess::~DaemonProcess()
+{
+    if (Running()) {
+        FProcess.kill();
+        FProcess.waitForFinished(10000);
+    }
+}
+
+bool DaemonProcess::Start(int port)
+{
+    QStringList arguments{QStringLiteral("--database"), FDatabase, QStringLiteral("--listen"),
+                          QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--cert"), FTls.cert,
+                          QStringLiteral("--key"), FTls.key, QStringLiteral("--login-failure-delay-ms"),
+                          QStringLiteral("50"), QStringLiteral("--shutdown-grace-seconds"), QStringLiteral("20")};
+    arguments += FExtra;
+    FOutput.clear();
+    FProcess.start(QStringLiteral(VQSERVERD_PATH), arguments);
+    static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
+    QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired()) {
+        if (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning)
+            break;
+        FOutput += QString::fromUtf8(FProcess.readAll());
+        const QRegularExpressionMatch match = serving.match(FOutput);
+        if (match.hasMatch()) {
+            FPort = match.captured(1).toInt();
+            return true;
+        }
+    }
+    FOutput += QString::fromUtf8(FProcess.readAll());
+    return false;
+}
+
+void DaemonProcess::Kill()
+{
+    ::kill(static_cast<pid_t>(FProcess.processId()), SIGKILL);
+    FProcess.waitForFinished(10000);
+}
+
+bool DaemonProcess::Terminate(int waitMs)
+{
+    ::kill(static_cast<pid_t>(FProcess.processId()), SIGTERM);
+    return FProcess.waitForFinished(waitMs);
+}
+
+QString DaemonProcess::Output()
+{
+    FOutput += QString::fromUtf8(FProcess.readAll());
+    return FOutput;
+}
+
+ChannelSettings Channel(const TlsFiles& tls, const QStringList& targets)
+{
+    ChannelSettings settings;
+    settings.targets = targets;
+    settings.caFile = tls.ca;
+    settings.callDeadlineMs = 20000;
+    return settings;
+}
+
+std::unique_ptr<NetworkServerConnection> LogInAs(int userId, const TlsFiles& tls, const QStringList& targets,
+                                                 QString* error)
+{
+    auto connection = std::make_unique<NetworkServerConnection>(Channel(tls, targets));
+    const QString problem = connection->LogIn(DemoLogin(userId), DemoPassword(userId));
+    if (!problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return nullptr;
+    }
+    return connection;
+}
+
+} // namespace vqtest

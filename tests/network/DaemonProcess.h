@@ -1,0 +1,66 @@
+#pragma once
+// Test support for the network service: certificates made for the test, the demo users with
+// logins and passwords, and vqserverd run as a child process on a loopback port.
+#include "ChannelSettings.h"
+#include "NetworkServerConnection.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace vqtest {
+
+struct TlsFiles {
+    QString ca;
+    QString cert;
+    QString key;
+};
+
+// A certificate authority and a loopback server certificate, made in `dir`.
+TlsFiles MakeTlsFiles(const QString& dir);
+
+// The login name and password the demo user `userId` gets (user 1 is also an admin).
+QString DemoLogin(int userId);
+QByteArray DemoPassword(int userId);
+// Gives the four demo users their logins, hashed at the minimum cost.
+void GiveDemoUsersLogins(const QString& database);
+
+class DaemonProcess {
+public:
+    DaemonProcess(QString database, TlsFiles tls, QStringList extraArguments = {});
+    ~DaemonProcess();
+    DaemonProcess(const DaemonProcess&) = delete;
+    DaemonProcess& operator=(const DaemonProcess&) = delete;
+
+    // Starts it (on `port`, 0 for any free one) and waits until it serves; false with the
+    // reason in Output().
+    bool Start(int port = 0);
+    int Port() const { return FPort; }
+    QString Target() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
+    bool Running() const { return FProcess.state() != QProcess::NotRunning; }
+    // kill -9.
+    void Kill();
+    // SIGTERM, then waits for the exit; false when it did not exit in time.
+    bool Terminate(int waitMs = 30000);
+    int ExitCode() const { return FProcess.exitCode(); }
+    // Everything it wrote so far (standard output and error).
+    QString Output();
+
+private:
+    QString FDatabase;
+    TlsFiles FTls;
+    QStringList FExtra;
+    QProcess FProcess;
+    QString FOutput;
+    int FPort = 0;
+};
+
+ChannelSettings Channel(const TlsFiles& tls, const QStringList& targets);
+// A connection logged in as the demo user; nullptr (and `error`) when the login failed.
+std::unique_ptr<NetworkServerConnection> LogInAs(int userId, const TlsFiles& tls, const QStringList& targets,
+                                                 QString* error = nullptr);
+
+} // namespace vqtest

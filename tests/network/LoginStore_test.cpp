@@ -1,0 +1,131 @@
+// Logins and sessions as the server stores them: Argon2id hashes, tokens kept only as their
+// digest, expiry, revocation, failures counted, a password change ending old sessions.
+#include "BusinessServer.h"
+#include "DemoDatabase.h"
+#include "LoginStore.h"
+#include "ReplyCodes.h"
+#include "SqliteDatabase.h"
+#include "SqliteStatement.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace vqserver;
+
+class Logins : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(Dir.isValid());
+        Server = std::make_unique<BusinessServer>(Dir.filePath(QStringLiteral("logins.sqlite")));
+        Demo::SeedIfEmpty(*Server);
+        LoginStore::EnsureTables(*Server);
+        Store = std::make_unique<LoginStore>(*Server);
+        Store->SetPassword(QStringLiteral("clerk"), QByteArrayLiteral("clerk-password"), PasswordHash::Minimum(),
+                           Demo::ClerkUser);
+    }
+
+    // Every text stored in the session table.
+    QStringList StoredSessionTexts()
+    {
+        QStringList texts;
+        Server->InReadTransaction([&] {
+            SqliteStatement& select = Server->Database().Prepare("SELECT vc_digest FROM user_sessions");
+            while (select.Step())
+                texts.append(select.Text(0));
+            select.Reset();
+        });
+        return texts;
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<BusinessServer> Server;
+    std::unique_ptr<LoginStore> Store;
+};
+
+TEST(PasswordHashes, areArgon2idAndVerifyOnlyTheirOwnPassword)
+{
+    const std::string hash = PasswordHash::Hash(QByteArrayLiteral("正确的口令"), PasswordHash::Minimum());
+    EXPECT_EQ(hash.rfind("$argon2id$", 0), 0u) << hash;
+    EXPECT_TRUE(PasswordHash::Verify(hash, QByteArrayLiteral("正确的口令")));
+    EXPECT_FALSE(PasswordHash::Verify(hash, QByteArrayLiteral("正确的口令 ")));
+    EXPECT_FALSE(PasswordHash::Verify("not a hash", QByteArrayLiteral("正确的口令")));
+    EXPECT_NE(PasswordHash::Hash(QByteArrayLiteral("正确的口令"), PasswordHash::Minimum()), hash) << "salted";
+}
+
+TEST_F(Logins, aSessionTokenIs256RandomBitsStoredOnlyAsItsDigest)
+{
+    const std::string token = Store->OpenSession(Demo::ClerkUser, 3600);
+    const std::string other = Store->OpenSession(Demo::ClerkUser, 3600);
+    EXPECT_EQ(token.size(), 64u);
+    EXPECT_NE(token, other);
+    const QStringList stored = StoredSessionTexts();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_FALSE(stored.contains(QString::fromStdString(token)));
+    EXPECT_TRUE(stored.contains(QString::fromStdString(LoginStore::TokenDigest(token))));
+
+    const std::optional<Session> session = Store->Authenticate(token);
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->userId, Demo::ClerkUser);
+    EXPECT_EQ(session->role, Role::User);
+}
+
+TEST_F(Logins, expiredRevokedClosedAndForgedTokensAuthenticateNobody)
+{
+    const std::string expired = Store->OpenSession(Demo::ClerkUser, 0);
+    const std::string revoked = Store->OpenSession(Demo::ClerkUser, 3600);
+    EXPECT_EQ(Store->RevokeSessions(Demo::ClerkUser), 1) << "the expired one is not counted";
+    const std::string closed = Store->OpenSession(Demo::ClerkUser, 3600);
+    Store->CloseSession(closed);
+    std::string forged = closed;
+    forged[0] = forged[0] == 'a' ? 'b' : 'a';
+
+    for (const std::string& token : {expired, revoked, closed, forged, std::string(), std::string(64, '0')})
+        EXPECT_FALSE(Store->Authenticate(token)) << token;
+}
+
+TEST_F(Logins, failuresAreCountedUntilTheNextLoginAndAPasswordChangeEndsSessions)
+{
+    EXPECT_EQ(Store->RecordFailure(Demo::ClerkUser), 1);
+    EXPECT_EQ(Store->RecordFailure(Demo::ClerkUser), 2);
+    EXPECT_EQ(Store->Find(QStringLiteral("clerk"))->failedLogins, 2);
+    const std::string token = Store->OpenSession(Demo::ClerkUser, 3600);
+    EXPECT_EQ(Store->Find(QStringLiteral("clerk"))->failedLogins, 0);
+
+    Store->SetPassword(QStringLiteral("clerk"), QByteArrayLiteral("a new password"), PasswordHash::Minimum());
+    EXPECT_FALSE(Store->Authenticate(token));
+    const std::optional<LoginRecord> record = Store->Find(QStringLiteral("clerk"));
+    EXPECT_TRUE(PasswordHash::Verify(record->passwordHash, QByteArrayLiteral("a new password")));
+}
+
+TEST_F(Logins, administrationRefusesWhatWouldBreakTheOneLoginPerUserRule)
+{
+    auto refusal = [](const std::function<void()>& work) {
+        try {
+            work();
+        } catch (const Refusal& refusal) {
+            return refusal.Code();
+        }
+        return 0;
+    };
+    const QByteArray password = QByteArrayLiteral("long enough");
+    const PasswordHash::Cost cost = PasswordHash::Minimum();
+    EXPECT_EQ(refusal([&] { Store->AddUser(QStringLiteral("clerk"), QStringLiteral("另一个"), password, cost, Role::User); }),
+              ReplyCode::BadRequest);
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("second"), password, cost, Demo::ClerkUser); }),
+              ReplyCode::BadRequest);
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("nobody"), password, cost); }), ReplyCode::NotFound);
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("ghost"), password, cost, 999); }), ReplyCode::NotFound);
+    EXPECT_EQ(refusal([&] { Store->AddUser(QStringLiteral("has space"), QStringLiteral("名"), password, cost, Role::User); }),
+              ReplyCode::BadRequest);
+
+    const int64_t id = Store->AddUser(QStringLiteral("auditor"), QStringLiteral("赵审计"), password, cost, Role::Admin);
+    EXPECT_GT(id, 4);
+    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::Admin);
+    Store->SetRole(QStringLiteral("auditor"), Role::User);
+    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::User);
+}
+
+} // namespace

@@ -1,0 +1,451 @@
+// vqserverd as the host sees it, over TLS on the loopback address: the same answers as the
+// embedded server, logins and tokens refused as they should be, admin calls, and the faults
+// of a network (oversize and garbage messages, a client without TLS, an instance restarted,
+// killed mid-call or stopped while a step runs).
+#include "DaemonProcess.h"
+
+#include "BusinessServer.h"
+#include "DemoDatabase.h"
+#include "EmbeddedServerConnection.h"
+#include "LoginStore.h"
+#include "ReplyCodes.h"
+#include "SqliteDatabase.h"
+
+#include "vqservice.grpc.pb.h"
+
+#include <grpcpp/generic/generic_stub.h>
+#include <grpcpp/grpcpp.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <thread>
+
+namespace {
+
+using namespace vqserver;
+using namespace vqtest;
+
+QString SwitchRequest(int accountSetId, int day)
+{
+    return QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(accountSetId).arg(day);
+}
+
+QString ListRequest(int accountSetId)
+{
+    return QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(accountSetId);
+}
+
+const QString List = QStringLiteral("Quorvantelix_list");
+const QString DayCompleteExecute = QStringLiteral("LCCP_DRZWWC_ZX");
+
+// A demo database with logins, certificates, and one instance serving it.
+class Network : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        qputenv("VQ_PARAM_KEY", "network-test-16c");
+        Dir = new QTemporaryDir;
+        Tls = MakeTlsFiles(Dir->filePath(QStringLiteral("tls")));
+        Database = NewDatabase(QStringLiteral("shared.sqlite"));
+        Daemon = new DaemonProcess(Database, Tls, {QStringLiteral("--max-request-bytes"), QStringLiteral("262144")});
+        ASSERT_TRUE(Daemon->Start()) << Daemon->Output().toStdString();
+    }
+
+    static void TearDownTestSuite()
+    {
+        delete Daemon;
+        delete Dir;
+    }
+
+    static QString NewDatabase(const QString& name)
+    {
+        const QString path = Dir->filePath(name);
+        Demo::CreateDemoDatabase(path);
+        GiveDemoUsersLogins(path);
+        return path;
+    }
+
+    // A raw stub, for what the host's connection never sends.
+    static std::unique_ptr<vqnet::BusinessService::Stub> RawStub(std::shared_ptr<grpc::Channel>* keep = nullptr)
+    {
+        QFile ca(Tls.ca);
+        EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
+        grpc::SslCredentialsOptions options;
+        options.pem_root_certs = ca.readAll().toStdString();
+        auto channel = grpc::CreateChannel(Daemon->Target().toStdString(), grpc::SslCredentials(options));
+        if (keep)
+            *keep = channel;
+        return vqnet::BusinessService::NewStub(channel);
+    }
+
+    static int RecordCount(const QString& database, int accountSet)
+    {
+        EmbeddedServerConnection embedded(database, Demo::AdminUser);
+        const BusinessResult listed = embedded.Call(List, ListRequest(accountSet));
+        return static_cast<int>(QString(listed.data).count(QStringLiteral("<z:row ")));
+    }
+
+    static inline QTemporaryDir* Dir = nullptr;
+    static inline TlsFiles Tls;
+    static inline QString Database;
+    static inline DaemonProcess* Daemon = nullptr;
+};
+
+TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
+{
+    const QStringList dictionaries{QStringLiteral("用户列表"), QStringLiteral("用户账套"), QStringLiteral("基金账套"),
+                                   QStringLiteral("管理账套"), QStringLiteral("没有这个字典")};
+    for (int user : {Demo::AdminUser, Demo::ClerkUser, Demo::ReviewerUser, Demo::ViewerUser}) {
+        SCOPED_TRACE(user);
+        QString error;
+        const auto network = LogInAs(user, Tls, {Daemon->Target()}, &error);
+        ASSERT_TRUE(network) << error.toStdString();
+        EmbeddedServerConnection embedded(Database, user);
+        EXPECT_EQ(network->CurrentUserID(), user);
+        for (const QString& name : dictionaries) {
+            const QList<DictionaryItem> a = network->Dictionary(name);
+            const QList<DictionaryItem> b = embedded.Dictionary(name);
+            ASSERT_EQ(a.size(), b.size()) << name.toStdString();
+            for (qsizetype i = 0; i < a.size(); ++i) {
+                EXPECT_EQ(a[i].code, b[i].code);
+                EXPECT_EQ(a[i].caption, b[i].caption);
+            }
+        }
+        for (int accountSet : {12, 13, 14, 99})
+            EXPECT_EQ(network->BookGrant(accountSet), embedded.BookGrant(accountSet)) << accountSet;
+        EXPECT_DOUBLE_EQ(network->DatabaseDate(), embedded.DatabaseDate());
+        for (int accountSet : {12, 13, 14, 99}) {
+            const BusinessResult a = network->Call(List, ListRequest(accountSet));
+            const BusinessResult b = embedded.Call(List, ListRequest(accountSet));
+            EXPECT_EQ(a.code, b.code) << accountSet;
+            EXPECT_EQ(a.data, b.data) << accountSet;
+            EXPECT_EQ(a.message, b.message) << accountSet;
+        }
+        const BusinessResult unknown = network->Call(QStringLiteral("No_such_method"), QString());
+        EXPECT_EQ(unknown.code, ReplyCode::UnknownMethod);
+    }
+}
+
+TEST_F(Network, theCallerIsTheTokensUserNeverAnotherOne)
+{
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {Daemon->Target()});
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(clerk && admin);
+    // The clerk may complete days on account set 12 but never confirm a switch.
+    EXPECT_EQ(clerk->Call(QStringLiteral("LCCP_QRQH_JY"), SwitchRequest(12, Demo::SwitchDay)).code, ReplyCode::NoRight);
+    EXPECT_NE(admin->Call(QStringLiteral("LCCP_QRQH_JY"), SwitchRequest(12, Demo::SwitchDay)).code, ReplyCode::NoRight);
+}
+
+// Logins the server refuses, each with the same text, none echoing the password.
+struct LoginCase {
+    const char* name;
+    QString login;
+    QByteArray password;
+    const char* expected;
+};
+
+class LoginRefusal : public Network, public ::testing::WithParamInterface<LoginCase> {};
+
+TEST_P(LoginRefusal, isRefusedWithAClearTextAndCounted)
+{
+    const LoginCase& c = GetParam();
+    const int failedBefore = [&] {
+        BusinessServer server(Database);
+        const auto record = LoginStore(server).Find(c.login);
+        return record ? record->failedLogins : 0;
+    }();
+    NetworkServerConnection connection(Channel(Tls, {Daemon->Target()}));
+    const QString error = connection.LogIn(c.login, c.password);
+    EXPECT_EQ(error, QString::fromUtf8(c.expected));
+    EXPECT_FALSE(connection.LoggedIn());
+    EXPECT_FALSE(error.toUtf8().contains(c.password) && !c.password.isEmpty());
+    BusinessServer server(Database);
+    const auto record = LoginStore(server).Find(c.login);
+    if (record && QString::fromUtf8(c.expected) == QStringLiteral("用户名或密码错误"))
+        EXPECT_EQ(record->failedLogins, failedBefore + 1);
+}
+
+const LoginCase kLogins[] = {
+    {"WrongPassword", QStringLiteral("user2"), QByteArrayLiteral("not the password"), "用户名或密码错误"},
+    {"AnotherUsersPassword", QStringLiteral("user2"), DemoPassword(3), "用户名或密码错误"},
+    {"UnknownUser", QStringLiteral("nobody"), QByteArrayLiteral("whatever it is"), "用户名或密码错误"},
+    {"EmptyPassword", QStringLiteral("user2"), QByteArray(), "密码的长度不对"},
+    {"ControlCharacterInTheName", QStringLiteral("user\n2"), QByteArrayLiteral("whatever it is"), "用户名含控制字符"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, LoginRefusal, ::testing::ValuesIn(kLogins),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Tokens that stopped being valid, or never were: every call answers that the session ended.
+enum class TokenFate { LoggedOut, RevokedByTheCommandLine, RevokedByAnAdmin, Expired, PasswordChanged };
+
+class EndedSession : public Network, public ::testing::WithParamInterface<TokenFate> {};
+
+TEST_P(EndedSession, answersSessionEndedAndNothingElse)
+{
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(clerk);
+    ASSERT_EQ(clerk->BookGrant(12), 1);
+    switch (GetParam()) {
+    case TokenFate::LoggedOut: {
+        // The same token, kept by a second connection object, after the first logs out.
+        clerk->LogOut();
+        break;
+    }
+    case TokenFate::RevokedByTheCommandLine: {
+        QProcess cli;
+        cli.start(QStringLiteral(VQSERVER_PATH), {QStringLiteral("user"), QStringLiteral("revoke-sessions"), Database,
+                                                  DemoLogin(Demo::ClerkUser)});
+        ASSERT_TRUE(cli.waitForFinished(30000));
+        ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
+        EXPECT_TRUE(cli.readAllStandardOutput().startsWith("1 session(s)"));
+        break;
+    }
+    case TokenFate::RevokedByAnAdmin: {
+        const auto admin = LogInAs(Demo::AdminUser, Tls, {Daemon->Target()});
+        ASSERT_TRUE(admin);
+        EXPECT_GE(admin->RevokeSessions(DemoLogin(Demo::ClerkUser)), 1);
+        break;
+    }
+    case TokenFate::Expired: {
+        BusinessServer server(Database);
+        server.InWriteTransaction(
+            [&] { server.Database().Exec("UPDATE user_sessions SET l_expires = l_created WHERE l_user = 2"); });
+        break;
+    }
+    case TokenFate::PasswordChanged: {
+        BusinessServer server(Database);
+        LoginStore(server).SetPassword(DemoLogin(Demo::ClerkUser), DemoPassword(Demo::ClerkUser), PasswordHash::Minimum());
+        break;
+    }
+    }
+    if (GetParam() == TokenFate::LoggedOut) {
+        EXPECT_FALSE(clerk->LoggedIn());
+        EXPECT_EQ(clerk->Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
+        return;
+    }
+    const BusinessResult call = clerk->Call(List, ListRequest(12));
+    EXPECT_EQ(call.code, NetworkReply::SessionEnded);
+    EXPECT_TRUE(call.message.contains(QStringLiteral("重新登录"))) << call.message.toStdString();
+    EXPECT_EQ(clerk->BookGrant(12), 0);
+    EXPECT_TRUE(clerk->Dictionary(QStringLiteral("用户账套")).isEmpty());
+    // A new login works again.
+    EXPECT_TRUE(LogInAs(Demo::ClerkUser, Tls, {Daemon->Target()}));
+}
+
+std::string FateName(const ::testing::TestParamInfo<TokenFate>& info)
+{
+    static const char* const names[] = {"LoggedOut", "RevokedByTheCommandLine", "RevokedByAnAdmin", "Expired",
+                                        "PasswordChanged"};
+    return names[static_cast<int>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Fates, EndedSession,
+                         ::testing::Values(TokenFate::LoggedOut, TokenFate::RevokedByTheCommandLine,
+                                           TokenFate::RevokedByAnAdmin, TokenFate::Expired, TokenFate::PasswordChanged),
+                         FateName);
+
+TEST_F(Network, missingMalformedAndForgedTokensAreUnauthenticated)
+{
+    const auto stub = RawStub();
+    const QString real = [] {
+        BusinessServer server(Database);
+        return QString::fromStdString(LoginStore(server).OpenSession(Demo::AdminUser, 3600));
+    }();
+    QString forged = real;
+    forged[5] = forged[5] == u'0' ? u'1' : u'0';
+    for (const QString& header : {QString(), QStringLiteral("Bearer "), QStringLiteral("Basic ") + real,
+                                  QStringLiteral("Bearer ") + forged, QStringLiteral("Bearer ") + real + u'0'}) {
+        grpc::ClientContext context;
+        if (!header.isEmpty())
+            context.AddMetadata("authorization", header.toStdString());
+        vqnet::BookGrantRequest request;
+        request.set_account_set_id(12);
+        vqnet::BookGrantReply reply;
+        const grpc::Status status = stub->BookGrant(&context, request, &reply);
+        EXPECT_EQ(status.error_code(), grpc::StatusCode::UNAUTHENTICATED) << header.toStdString();
+        EXPECT_EQ(reply.bits(), 0);
+    }
+    grpc::ClientContext context;
+    context.AddMetadata("authorization", ("Bearer " + real).toStdString());
+    vqnet::BookGrantRequest request;
+    request.set_account_set_id(12);
+    vqnet::BookGrantReply reply;
+    EXPECT_TRUE(stub->BookGrant(&context, request, &reply).ok());
+    EXPECT_EQ(reply.bits(), 7);
+}
+
+TEST_F(Network, adminCallsNeedTheAdminRole)
+{
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(clerk);
+    QString error;
+    EXPECT_EQ(clerk->RevokeSessions(DemoLogin(Demo::AdminUser), &error), -1);
+    EXPECT_EQ(error, QStringLiteral("需要管理员权限"));
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->RevokeSessions(QStringLiteral("nobody"), &error), -1);
+    EXPECT_TRUE(error.contains(QStringLiteral("不存在"))) << error.toStdString();
+}
+
+TEST_F(Network, oversizeGarbageAndNonUtf8RequestsAreRefusedAndTheServerGoesOn)
+{
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(admin);
+    const BusinessResult oversize = admin->Call(List, QString(300000, u'x'));
+    EXPECT_EQ(oversize.code, NetworkReply::LinkFailed);
+    EXPECT_TRUE(oversize.message.contains(QStringLiteral("大小"))) << oversize.message.toStdString();
+
+    // Bytes that are no message of the service, straight onto its Call method.
+    std::shared_ptr<grpc::Channel> channel;
+    RawStub(&channel);
+    grpc::GenericStub generic(channel);
+    for (const std::string& garbage : {std::string("\xff\xff\xff\xff\x0f", 5), std::string("\x0a\xff\x01", 3)}) {
+        grpc::ClientContext context;
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        grpc::Slice slice(garbage);
+        grpc::ByteBuffer send(&slice, 1);
+        grpc::ByteBuffer received;
+        std::promise<grpc::Status> done;
+        generic.UnaryCall(&context, "/vqnet.BusinessService/Call", grpc::StubOptions(), &send, &received,
+                          [&](grpc::Status status) { done.set_value(status); });
+        const grpc::Status status = done.get_future().get();
+        EXPECT_FALSE(status.ok());
+        EXPECT_NE(status.error_code(), grpc::StatusCode::UNAVAILABLE) << status.error_message();
+    }
+
+    // A request text that is not UTF-8 is refused before any business method sees it.
+    const auto stub = RawStub();
+    grpc::ClientContext context;
+    vqnet::CallRequest bad;
+    bad.set_method(List.toStdString());
+    bad.set_request(std::string("<Params FundID=\"12\" \xc3\x28/>"));
+    vqnet::CallReply reply;
+    EXPECT_EQ(stub->Call(&context, bad, &reply).error_code(), grpc::StatusCode::INVALID_ARGUMENT);
+
+    EXPECT_EQ(admin->Health(), QString());
+    EXPECT_EQ(admin->Call(List, ListRequest(12)).code, 0);
+}
+
+TEST_F(Network, aClientWithoutTlsOrWithAnotherAuthorityIsRefused)
+{
+    ChannelSettings plaintext = Channel(Tls, {Daemon->Target()});
+    plaintext.plaintextLoopbackDev = true;
+    plaintext.caFile.clear();
+    NetworkServerConnection withoutTls(plaintext);
+    EXPECT_FALSE(withoutTls.LogIn(DemoLogin(1), DemoPassword(1)).isEmpty());
+
+    const TlsFiles other = MakeTlsFiles(Dir->filePath(QStringLiteral("other-tls")));
+    NetworkServerConnection otherAuthority(Channel(other, {Daemon->Target()}));
+    EXPECT_FALSE(otherAuthority.LogIn(DemoLogin(1), DemoPassword(1)).isEmpty());
+
+    // The host itself refuses plaintext to anything but this machine.
+    ChannelSettings remote = plaintext;
+    remote.targets = {QStringLiteral("192.0.2.10:50051")};
+    EXPECT_THROW(NetworkServerConnection{remote}, std::runtime_error);
+}
+
+// Settings vqserverd refuses to start with.
+struct StartCase {
+    const char* name;
+    QStringList arguments;
+    const char* reason;
+};
+
+class DaemonStart : public Network, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(DaemonStart, isRefusedWithTheReason)
+{
+    QStringList arguments = GetParam().arguments;
+    arguments.replaceInStrings(QStringLiteral("DB"), Database);
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::MergedChannels);
+    daemon.start(QStringLiteral(VQSERVERD_PATH), arguments);
+    ASSERT_TRUE(daemon.waitForFinished(30000));
+    EXPECT_EQ(daemon.exitCode(), 1);
+    const QString output = QString::fromUtf8(daemon.readAll());
+    EXPECT_TRUE(output.contains(QLatin1String(GetParam().reason))) << output.toStdString();
+}
+
+const StartCase kStarts[] = {
+    {"WithoutCertificate", {"--database", "DB", "--listen", "127.0.0.1:0"}, "TLS needs cert and key"},
+    {"PlaintextOnAnOpenAddress", {"--database", "DB", "--listen", "0.0.0.0:0", "--plaintext-loopback-dev"}, "loopback"},
+    {"WithoutDatabase", {"--listen", "127.0.0.1:0"}, "no database"},
+    {"MissingDatabase", {"--database", "/nonexistent/x.sqlite"}, "does not exist"},
+    {"UnknownSetting", {"--database", "DB", "--colour", "blue"}, "unknown setting"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, DaemonStart, ::testing::ValuesIn(kStarts),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Network, aRestartedInstanceServesTheSameSessionAgain)
+{
+    const QString database = NewDatabase(QStringLiteral("restart.sqlite"));
+    DaemonProcess daemon(database, Tls);
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {daemon.Target()});
+    ASSERT_TRUE(clerk);
+    ASSERT_TRUE(daemon.Terminate());
+    EXPECT_EQ(daemon.ExitCode(), 0);
+
+    // While it is down: a step that would change something is not repeated.
+    const BusinessResult down = clerk->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay));
+    EXPECT_EQ(down.code, NetworkReply::LinkFailed);
+    EXPECT_TRUE(down.message.contains(QStringLiteral("没有重试"))) << down.message.toStdString();
+
+    ASSERT_TRUE(daemon.Start(daemon.Port())) << daemon.Output().toStdString();
+    EXPECT_EQ(clerk->BookGrant(12), 1) << clerk->LastError().toStdString();
+    EXPECT_EQ(clerk->Call(List, ListRequest(12)).code, 0);
+    EXPECT_EQ(RecordCount(database, 12), 2) << "the refused step changed nothing";
+}
+
+TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServes)
+{
+    const QString database = NewDatabase(QStringLiteral("kill.sqlite"));
+    DaemonProcess slow(database, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("5000")});
+    DaemonProcess other(database, Tls);
+    ASSERT_TRUE(slow.Start()) << slow.Output().toStdString();
+    ASSERT_TRUE(other.Start()) << other.Output().toStdString();
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {slow.Target(), other.Target()});
+    ASSERT_TRUE(admin);
+
+    auto step = std::async(std::launch::async,
+                           [&] { return admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    slow.Kill();
+    const BusinessResult killed = step.get();
+    EXPECT_EQ(killed.code, NetworkReply::LinkFailed);
+    EXPECT_TRUE(killed.message.contains(QStringLiteral("没有重试"))) << killed.message.toStdString();
+    EXPECT_EQ(RecordCount(database, 12), 2) << "the killed step was rolled back, and not repeated";
+
+    // The same session goes on at the other instance.
+    EXPECT_EQ(admin->Call(List, ListRequest(12)).code, 0);
+    EXPECT_EQ(admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)).code, 0);
+    EXPECT_EQ(RecordCount(database, 12), 3);
+}
+
+TEST_F(Network, aStopFinishesTheRunningStepFirst)
+{
+    const QString database = NewDatabase(QStringLiteral("stop.sqlite"));
+    DaemonProcess daemon(database, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("1500")});
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {daemon.Target()});
+    ASSERT_TRUE(admin);
+
+    auto step = std::async(std::launch::async,
+                           [&] { return admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(daemon.Terminate());
+    const BusinessResult finished = step.get();
+    EXPECT_EQ(finished.code, 0) << finished.message.toStdString();
+    EXPECT_EQ(daemon.ExitCode(), 0);
+    EXPECT_EQ(RecordCount(database, 12), 3);
+    EXPECT_TRUE(daemon.Output().contains(QStringLiteral("stopped")));
+}
+
+} // namespace
