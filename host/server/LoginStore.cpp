@@ -1,8 +1,8 @@
 #include "LoginStore.h"
 
 #include "ReplyCodes.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
+#include "Storage.h"
 
 #include <QDateTime>
 
@@ -78,7 +78,7 @@ std::optional<LoginRecord> LoginStore::Find(const QString& loginName)
 {
     std::optional<LoginRecord> found;
     FServer.InReadTransaction([&] {
-        SqliteStatement& select = FServer.Database().Prepare(
+        Statement& select = FServer.Database().Prepare(
             "SELECT l_user, vc_hash, l_role, l_failed FROM user_logins WHERE vc_login = ?1");
         select.Bind(1, loginName);
         if (select.Step()) {
@@ -95,7 +95,7 @@ int LoginStore::RecordFailure(int64_t userId)
 {
     int count = 0;
     FServer.InWriteTransaction([&] {
-        SqliteDatabase& db = FServer.Database();
+        Storage& db = FServer.Database();
         db.Prepare("UPDATE user_logins SET l_failed = l_failed + 1 WHERE l_user = ?1").Bind(1, userId).Run();
         count = static_cast<int>(
             db.Prepare("SELECT l_failed FROM user_logins WHERE l_user = ?1").Bind(1, userId).ScalarInt64().value_or(0));
@@ -111,7 +111,7 @@ std::string LoginStore::OpenSession(int64_t userId, int64_t lifetimeSeconds)
     sodium_memzero(random, sizeof random);
     const int64_t now = NowUnix();
     FServer.InWriteTransaction([&] {
-        SqliteDatabase& db = FServer.Database();
+        Storage& db = FServer.Database();
         db.Prepare("UPDATE user_logins SET l_failed = 0 WHERE l_user = ?1").Bind(1, userId).Run();
         // Sessions that ended are of no more use: keep the table small.
         db.Prepare("DELETE FROM user_sessions WHERE l_user = ?1 AND (l_expires <= ?2 OR l_revoked <> 0)")
@@ -135,7 +135,7 @@ std::optional<Session> LoginStore::Authenticate(const std::string& token)
         return std::nullopt;
     std::optional<Session> session;
     FServer.InReadTransaction([&] {
-        SqliteStatement& select = FServer.Database().Prepare(
+        Statement& select = FServer.Database().Prepare(
             "SELECT s.l_user, COALESCE(l.l_role, 0), s.l_expires FROM user_sessions s "
             "LEFT JOIN user_logins l ON l.l_user = s.l_user "
             "WHERE s.vc_digest = ?1 AND s.l_revoked = 0 AND s.l_expires > ?2");
@@ -161,12 +161,18 @@ int LoginStore::RevokeSessions(int64_t userId)
 {
     int revoked = 0;
     FServer.InWriteTransaction([&] {
-        SqliteDatabase& db = FServer.Database();
+        Storage& db = FServer.Database();
+        const int64_t now = NowUnix();
+        revoked = static_cast<int>(
+            db.Prepare("SELECT COUNT(*) FROM user_sessions WHERE l_user = ?1 AND l_revoked = 0 AND l_expires > ?2")
+                .Bind(1, userId)
+                .Bind(2, now)
+                .ScalarInt64()
+                .value_or(0));
         db.Prepare("UPDATE user_sessions SET l_revoked = 1 WHERE l_user = ?1 AND l_revoked = 0 AND l_expires > ?2")
             .Bind(1, userId)
-            .Bind(2, NowUnix())
+            .Bind(2, now)
             .Run();
-        revoked = db.Changes();
     });
     return revoked;
 }
@@ -177,7 +183,7 @@ void LoginStore::SetPassword(const QString& loginName, const QByteArray& passwor
     CheckLoginName(loginName);
     const std::string hash = PasswordHash::Hash(password, cost);
     FServer.InWriteTransaction([&] {
-        SqliteDatabase& db = FServer.Database();
+        Storage& db = FServer.Database();
         std::optional<int64_t> userId =
             db.Prepare("SELECT l_user FROM user_logins WHERE vc_login = ?1").Bind(1, loginName).ScalarInt64();
         if (!userId) {
@@ -206,13 +212,13 @@ void LoginStore::SetPassword(const QString& loginName, const QByteArray& passwor
 void LoginStore::SetRole(const QString& loginName, Role role)
 {
     FServer.InWriteTransaction([&] {
-        SqliteDatabase& db = FServer.Database();
+        Storage& db = FServer.Database();
+        if (!db.Prepare("SELECT 1 FROM user_logins WHERE vc_login = ?1").Bind(1, loginName).ScalarInt64())
+            Refuse(ReplyCode::NotFound, QStringLiteral("登录名 %1 不存在").arg(loginName));
         db.Prepare("UPDATE user_logins SET l_role = ?2 WHERE vc_login = ?1")
             .Bind(1, loginName)
             .Bind(2, static_cast<int>(role))
             .Run();
-        if (db.Changes() == 0)
-            Refuse(ReplyCode::NotFound, QStringLiteral("登录名 %1 不存在").arg(loginName));
     });
 }
 

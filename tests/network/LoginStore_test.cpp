@@ -4,8 +4,8 @@
 #include "DemoDatabase.h"
 #include "LoginStore.h"
 #include "ReplyCodes.h"
-#include "SqliteDatabase.h"
-#include "SqliteStatement.h"
+#include "Statement.h"
+#include "Storage.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,7 +19,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        Server = std::make_unique<BusinessServer>(Dir.filePath(QStringLiteral("logins.sqlite")));
+        Server = std::make_unique<BusinessServer>(Dir.filePath(QStringLiteral("logins.sqlite")), SqliteOpen::CreateIfMissing);
         Demo::SeedIfEmpty(*Server);
         LoginStore::EnsureTables(*Server);
         Store = std::make_unique<LoginStore>(*Server);
@@ -32,7 +32,7 @@ protected:
     {
         QStringList texts;
         Server->InReadTransaction([&] {
-            SqliteStatement& select = Server->Database().Prepare("SELECT vc_digest FROM user_sessions");
+            Statement& select = Server->Database().Prepare("SELECT vc_digest FROM user_sessions");
             while (select.Step())
                 texts.append(select.Text(0));
             select.Reset();
@@ -112,20 +112,19 @@ TEST_F(Logins, administrationRefusesWhatWouldBreakTheOneLoginPerUserRule)
     };
     const QByteArray password = QByteArrayLiteral("long enough");
     const PasswordHash::Cost cost = PasswordHash::Minimum();
-    EXPECT_EQ(refusal([&] { Store->AddUser(QStringLiteral("clerk"), QStringLiteral("另一个"), password, cost, Role::User); }),
-              ReplyCode::BadRequest);
     EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("second"), password, cost, Demo::ClerkUser); }),
               ReplyCode::BadRequest);
     EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("nobody"), password, cost); }), ReplyCode::NotFound);
     EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("ghost"), password, cost, 999); }), ReplyCode::NotFound);
-    EXPECT_EQ(refusal([&] { Store->AddUser(QStringLiteral("has space"), QStringLiteral("名"), password, cost, Role::User); }),
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("has space"), password, cost, Demo::ViewerUser); }),
               ReplyCode::BadRequest);
+    EXPECT_EQ(refusal([&] { Store->SetRole(QStringLiteral("nobody"), Role::Admin); }), ReplyCode::NotFound);
 
-    const int64_t id = Store->AddUser(QStringLiteral("auditor"), QStringLiteral("赵审计"), password, cost, Role::Admin);
-    EXPECT_GT(id, 4);
-    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::Admin);
-    Store->SetRole(QStringLiteral("auditor"), Role::User);
+    Store->SetPassword(QStringLiteral("auditor"), password, cost, Demo::ViewerUser);
+    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->userId, Demo::ViewerUser);
     EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::User);
+    Store->SetRole(QStringLiteral("auditor"), Role::Admin);
+    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::Admin);
 }
 
 } // namespace

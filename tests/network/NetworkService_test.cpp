@@ -9,7 +9,7 @@
 #include "EmbeddedServerConnection.h"
 #include "LoginStore.h"
 #include "ReplyCodes.h"
-#include "SqliteDatabase.h"
+#include "Storage.h"
 
 #include "vqservice.grpc.pb.h"
 
@@ -291,6 +291,56 @@ TEST_F(Network, adminCallsNeedTheAdminRole)
     ASSERT_TRUE(admin);
     EXPECT_EQ(admin->RevokeSessions(QStringLiteral("nobody"), &error), -1);
     EXPECT_TRUE(error.contains(QStringLiteral("不存在"))) << error.toStdString();
+}
+
+// Runs vqserver with `input` on its standard input; answers its exit code and output.
+int RunAdmin(const QStringList& arguments, const QByteArray& input, QString* output)
+{
+    QProcess cli;
+    cli.setProcessChannelMode(QProcess::MergedChannels);
+    cli.start(QStringLiteral(VQSERVER_PATH), arguments);
+    cli.write(input);
+    cli.closeWriteChannel();
+    EXPECT_TRUE(cli.waitForFinished(30000));
+    *output = QString::fromUtf8(cli.readAll());
+    return cli.exitCode();
+}
+
+TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
+{
+    const QString database = NewDatabase(QStringLiteral("cli.sqlite"));
+    DaemonProcess daemon(database, Tls);
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    const QString min = QStringLiteral("--hash-cost");
+    QString output;
+    ASSERT_EQ(RunAdmin({"user", "add", database, "9", "赵审计", "--login", "auditor", "--admin", min, "min"},
+                       "审计员的口令 1\n", &output),
+              0)
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("审计员的口令")));
+
+    NetworkServerConnection auditor(Channel(Tls, {daemon.Target()}));
+    ASSERT_EQ(auditor.LogIn(QStringLiteral("auditor"), QStringLiteral("审计员的口令 1").toUtf8()), QString());
+    EXPECT_EQ(auditor.CurrentUserID(), 9);
+    EXPECT_GE(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser)), 0) << "the admin role was given";
+
+    // Too short a password changes nothing; a new one ends the old sessions.
+    EXPECT_EQ(RunAdmin({"user", "passwd", database, "auditor", min, "min"}, "short\n", &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("at least 8"))) << output.toStdString();
+    EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "a new user sees no account set yet";
+    ASSERT_EQ(RunAdmin({"user", "passwd", database, "auditor", min, "min"}, "another password\n", &output), 0)
+        << output.toStdString();
+    EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
+    EXPECT_EQ(auditor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("another password")), QString());
+
+    // Without the admin role the admin call is refused.
+    ASSERT_EQ(RunAdmin({"user", "grant", database, "auditor", "user"}, QByteArray(), &output), 0) << output.toStdString();
+    QString error;
+    EXPECT_EQ(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser), &error), -1);
+    EXPECT_EQ(error, QStringLiteral("需要管理员权限"));
+    EXPECT_EQ(RunAdmin({"user", "grant", database, "auditor", "root"}, QByteArray(), &output), 1);
+    EXPECT_EQ(RunAdmin({"user", "revoke-sessions", database, "nobody"}, QByteArray(), &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("不存在"))) << output.toStdString();
 }
 
 TEST_F(Network, oversizeGarbageAndNonUtf8RequestsAreRefusedAndTheServerGoesOn)

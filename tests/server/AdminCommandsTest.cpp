@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommand{"DateAfterTheLastDay", {"set-date", "DB", "+10000-01-01T00:00"}, "the date must be"},
         RefusedCommand{"UnknownOption", {"list", "DB", "12", "--pause-before-commit"}, "unknown option --pause-before-commit"},
         RefusedCommand{"OptionOfAnotherCommand", {"user", "list", "DB", "--xml"}, "--xml does not apply to user list"},
-        RefusedCommand{"UnknownCommandOfAGroup", {"user", "remove", "DB", "2"}, "user takes list, add, change"},
+        RefusedCommand{"UnknownCommandOfAGroup", {"user", "remove", "DB", "2"}, "user takes list, add, change, passwd, grant, revoke-sessions"},
         RefusedCommand{"GroupWithoutCommand", {"grant"}, "grant needs a command"},
         RefusedCommand{"TooFewArguments", {"user", "add", "DB", "7"}, "user add takes DATABASE ID NAME"},
         RefusedCommand{"UserIdNotANumber", {"list", "DB", "12", "--user", "1x"}, "--user needs a user id"},
