@@ -5,6 +5,7 @@
 
 #include "BusinessServer.h"
 #include "LoginStore.h"
+#include "StorageLocation.h"
 
 namespace vqserver::Commands {
 
