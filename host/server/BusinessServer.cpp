@@ -176,7 +176,7 @@ QStringList BusinessServer::ReadOnlyMethodNames()
 {
     QStringList names;
     for (const MethodEntry& entry : Methods)
-        if (!entry.changes)
+        if (!entry.step)
             names.append(QString::fromUtf16(entry.name));
     return names;
 }

@@ -46,7 +46,7 @@ public:
 
     // The business methods this server offers.
     static QStringList MethodNames();
-    // Those of them that change nothing (a caller may repeat them safely).
+    // Those of them that change nothing, not even the audit trail (a caller may repeat them).
     static QStringList ReadOnlyMethodNames();
 
     Storage& Database() { return *FDb; }
