@@ -2,6 +2,8 @@
 
 #include "TApplication.h"
 
+#include <algorithm>
+
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -52,12 +54,16 @@ private:
 
 class RightAnchor : public QObject {
 public:
-    RightAnchor(QWidget* control, int designWidth)
+    RightAnchor(QWidget* control, int designWidth, const QWidget* after)
         : QObject(control)
         , FControl(control)
         , FRightGap(designWidth - control->geometry().right() - 1)
+        , FMinLeft(after != nullptr ? after->geometry().right() + 1 + AnchorGap : 0)
     {
         if (QWidget* parent = control->parentWidget()) {
+            // Narrower than this the anchored control would have to cover the one before it.
+            if (after != nullptr)
+                parent->setMinimumWidth(std::max(parent->minimumWidth(), FMinLeft + control->width() + AnchorGap));
             parent->installEventFilter(this);
             Follow(parent);
         }
@@ -71,13 +77,16 @@ public:
     }
 
 private:
+    static constexpr int AnchorGap = 10;
+
     void Follow(const QWidget* parent)
     {
-        FControl->move(parent->width() - FRightGap - FControl->width(), FControl->y());
+        FControl->move(std::max(FMinLeft, parent->width() - FRightGap - FControl->width()), FControl->y());
     }
 
     QWidget* FControl;
     int FRightGap;
+    int FMinLeft;
 };
 
 } // namespace
@@ -88,7 +97,7 @@ void OnLabelClick(QLabel* label, std::function<void()> onClick)
     new LabelClickFilter(label, std::move(onClick));
 }
 
-void AnchorTopRight(QWidget* control, int designWidth)
+void AnchorTopRight(QWidget* control, int designWidth, const QWidget* after)
 {
-    new RightAnchor(control, designWidth);
+    new RightAnchor(control, designWidth, after);
 }

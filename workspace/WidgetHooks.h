@@ -12,5 +12,6 @@ class QWidget;
 void OnLabelClick(QLabel* label, std::function<void()> onClick);
 
 // Keeps control at the distance from its parent's right edge that it has when the parent is
-// designWidth wide; its top stays where it is.
-void AnchorTopRight(QWidget* control, int designWidth);
+// designWidth wide; its top stays where it is. With AFTER it never moves onto that control
+// (it stops a small gap right of it), and the parent is never made narrower than that needs.
+void AnchorTopRight(QWidget* control, int designWidth, const QWidget* after = nullptr);

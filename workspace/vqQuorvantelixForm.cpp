@@ -186,7 +186,8 @@ void TvqQuorvantelixForm::BuildComponents()
     for (QPushButton* button : {btnWC, btnQR, btnCX})
         LinkAction(button, actlst1->FindByName(button->property("Action").toString()));
 
-    AnchorTopRight(lblWHSM, Panel2->property("DesignWidth").toInt());
+    // The link follows the right edge, but never onto the last switch button.
+    AnchorTopRight(lblWHSM, Panel2->property("DesignWidth").toInt(), btnCX);
 
     // The lists fill the space right of the navigation panel, below the bars.
     ui->ClientLayout->addLayout(MakeClientArea(this), 1);
