@@ -157,6 +157,7 @@ TBaseListFrame::~TBaseListFrame()
         DBGridEh1->SetOnDrawColumnCell({});
         DBGridEh1->SetOnDblClick({});
         DBGridEh1->SetOnKeyDown({});
+        DBGridEh1->SetOnColumnResized({});
         DBGridEh1->SetOnTitleBtnClick({});
         DBGridEh1->SetOnTitleClick({});
         DBGridEh1->SetOnMouseDown({});

@@ -4,6 +4,7 @@
 
 #include "Variant.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -134,6 +135,16 @@ public:
     // Applies a column spec ("key=value;key=value") to Column; never an error.
     void ApplyColumnSpec(TColumnEh* Column, const QString& Spec);
 
+    // --- Kept column widths ---
+    // From now on the columns' widths are kept in SECTION of the host's ini file (one key per
+    // field name, at 96 pixels per inch): the widths stored there are applied now, the present
+    // ones become the defaults, a width the user drags is stored at once, and the popup menu
+    // offers NacDefaultWidths.
+    void KeepColumnWidths(const QString& Section);
+    // Puts every column back to its default width and stores those widths.
+    void RestoreDefaultColumnWidths();
+    QString ColumnWidthsSection() const { return FColumnWidthsSection; }
+
     // --- Sorting, column menu ---
     // Sorts the grid's ADO data set by one field and sets the title sort markers.
     void SortByField(TDBGridEh* Grid, const QString& FieldName);
@@ -226,6 +237,9 @@ public:
     TMenuItem* Nac_Sep2 = nullptr;
     TMenuItem* NacRefresh = nullptr;
     TMenuItem* NacFind = nullptr;
+    // A line and "恢复默认列宽" (restore the default widths), added once widths are kept.
+    TMenuItem* Nac_SepWidths = nullptr;
+    TMenuItem* NacDefaultWidths = nullptr;
 
     // --- Published handlers (bound when the frame is built) ---
     void acAddExecute(QObject* Sender);
@@ -255,6 +269,8 @@ public:
                             TGridDrawState State);
     void GridMouseDown(QObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
     void GridTitleClick(TColumnEh* Column);
+    void GridColumnResized(QObject* Sender, TColumnEh* Column);
+    void NacDefaultWidthsClick(QObject* Sender);
 
 protected:
     // Fields, in declaration order.
@@ -285,5 +301,9 @@ protected:
 
 private:
     void BuildComponents();
+    void StoreColumnWidth(const TColumnEh* Column);
+    void AddDefaultWidthsItem();
+    QString FColumnWidthsSection;
+    QHash<QString, int> FDefaultWidths;   // upper-cased field name → width in pixels
     std::unique_ptr<Ui::BaseListFrame> ui;
 };

@@ -72,6 +72,9 @@ TvqQuorvantelixFrame::TvqQuorvantelixFrame(QWidget* AOwner) : TBaseListFrame(AOw
     SetOnRefresh(TRefreshEvent(this, &TvqQuorvantelixFrame::LoadSwitchRecords));
     BuildColumns();
     DBGridEh1->SetFrozenCols(kFrozenColumns);
+    // The widths the user arranges come back at the next start; SelectOption keeps its own
+    // section.
+    KeepColumnWidths(SwitchListWidthsSection);
 }
 
 // What this list's form resource adds to and changes in the inherited one: its own data set,

@@ -16,6 +16,8 @@ class TDataSet;
 inline const QString SwitchListMethod = QStringLiteral("Quorvantelix_list");
 // Caption of the box that reports a failed load.
 inline const QString SwitchListErrorCaption = QStringLiteral("获取数据错误");
+// Section of the host's ini file that keeps the widths of the list's columns.
+inline const QString SwitchListWidthsSection = QStringLiteral("vqQuorvantelixFrame.ColumnWidths");
 
 class VQ_WORKSPACE_EXPORT TvqQuorvantelixFrame : public TBaseListFrame {
     Q_OBJECT

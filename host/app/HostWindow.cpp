@@ -3,16 +3,36 @@
 #include "HostMessage.h"
 #include "IModuleForm.h"
 #include "ServerConnection.h"
+#include "Vqiniutils.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenuBar>
+#include <QScreen>
+
+namespace {
+
+// The window's place and size are kept in a section of their own of the host's ini file.
+const QString GeometrySection = QStringLiteral("HostWindow");
+constexpr int MaxSide = 20000;
+
+bool OnSomeScreen(const QRect& frame)
+{
+    for (const QScreen* screen : QGuiApplication::screens())
+        if (screen->availableGeometry().intersects(frame))
+            return true;
+    return false;
+}
+
+} // namespace
 
 HostWindow::HostWindow(QWidget* moduleForm, IServerConnection* connection)
     : FForm(moduleForm)
 {
     setWindowTitle(QStringLiteral("基金核算 — 参考宿主"));
     resize(1100, 680);
+    RestoreGeometry();
     // The form stays owned by the application object; the host only gives it a place.
     FForm->setParent(this, Qt::Widget);
     setCentralWidget(FForm);
@@ -64,4 +84,34 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event)
             },
             Qt::QueuedConnection);
     return QMainWindow::eventFilter(watched, event);
+}
+
+void HostWindow::RestoreGeometry()
+{
+    const QString file = IniFilename();
+    int left = 0, top = 0, width = 0, height = 0;
+    bool maximized = false;
+    if (ReadIniValue(file, GeometrySection, QStringLiteral("Width"), width)
+        && ReadIniValue(file, GeometrySection, QStringLiteral("Height"), height) && width > 0 && height > 0
+        && width <= MaxSide && height <= MaxSide)
+        resize(width, height);
+    // A place that lies on no screen (one since unplugged) is not used.
+    if (ReadIniValue(file, GeometrySection, QStringLiteral("Left"), left)
+        && ReadIniValue(file, GeometrySection, QStringLiteral("Top"), top) && OnSomeScreen(QRect(QPoint(left, top), size())))
+        move(left, top);
+    if (ReadIniValue(file, GeometrySection, QStringLiteral("Maximized"), maximized) && maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+bool HostWindow::SaveGeometry() const
+{
+    const QString file = IniFilename();
+    // The normal place and size are kept also while maximised, so that leaving the maximised
+    // state at the next start goes back to them.
+    const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
+    return WriteIniValue(file, GeometrySection, QStringLiteral("Left"), normal.x())
+        && WriteIniValue(file, GeometrySection, QStringLiteral("Top"), normal.y())
+        && WriteIniValue(file, GeometrySection, QStringLiteral("Width"), normal.width())
+        && WriteIniValue(file, GeometrySection, QStringLiteral("Height"), normal.height())
+        && WriteIniValue(file, GeometrySection, QStringLiteral("Maximized"), isMaximized());
 }

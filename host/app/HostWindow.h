@@ -17,12 +17,15 @@ public:
     // Calls ReloadModule of the form's module interface.
     void ReloadModule();
     QWidget* ModuleForm() const { return FForm; }
+    // Writes the window's place and size to the host's ini file; false when it cannot.
+    bool SaveGeometry() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildMenus(IServerConnection* connection);
+    void RestoreGeometry();
 
     QPointer<QWidget> FForm;
 };

@@ -177,6 +177,8 @@ int main(int argc, char** argv)
         const int code = QApplication::exec();
         if (result == 0)
             result = code;
+        if (!window.SaveGeometry())
+            QTextStream(stderr) << "vqhost: the window's size cannot be kept in " << IniFilename() << Qt::endl;
     }
     SetServerConnection(nullptr);
     if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get()))

@@ -348,6 +348,8 @@ const TNotifyEvent& TDBGridEh::OnDblClick() const { return d->OnDblClick; }
 void TDBGridEh::SetOnDblClick(TNotifyEvent handler) { d->OnDblClick = std::move(handler); }
 const TKeyEvent& TDBGridEh::OnKeyDown() const { return d->OnKeyDown; }
 void TDBGridEh::SetOnKeyDown(TKeyEvent handler) { d->OnKeyDown = std::move(handler); }
+const TColumnResizedEvent& TDBGridEh::OnColumnResized() const { return d->OnColumnResized; }
+void TDBGridEh::SetOnColumnResized(TColumnResizedEvent handler) { d->OnColumnResized = std::move(handler); }
 
 // ---- Consistency ----
 

@@ -39,6 +39,9 @@ using TMouseEvent = TEvent<void(QObject* Sender, TMouseButton Button, TShiftStat
 // Key press: (grid, virtual-key code, which the handler may set to 0 to swallow the key, shift state).
 using TKeyEvent = TEvent<void(QObject* Sender, int& Key, TShiftState Shift)>;
 
+// A column the user has just resized with the mouse: (grid, column).
+using TColumnResizedEvent = TEvent<void(QObject* Sender, TColumnEh* Column)>;
+
 // Settings that columns take from their grid unless they set their own.
 class VQ_GRID_EXPORT TColumnDefValuesEh {
 public:
@@ -173,6 +176,9 @@ public:
     // Fired for every key pressed while the grid has the focus, before the grid handles it.
     const TKeyEvent& OnKeyDown() const;
     void SetOnKeyDown(TKeyEvent handler);
+    // Fired when the user lets go of a column edge after dragging it.
+    const TColumnResizedEvent& OnColumnResized() const;
+    void SetOnColumnResized(TColumnResizedEvent handler);
 
     // Checks the grid's invariants (columns owned by this grid, focused column, scroll
     // positions, title press state); false and a reason when broken. For tests.

@@ -158,8 +158,11 @@ void TDBGridEh::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     if (d->ResizeColumn >= 0) {
+        TColumnEh* column = d->Columns.Items(d->ResizeColumn);
         d->ResizeColumn = -1;
         viewport()->unsetCursor();
+        if (column != nullptr && d->OnColumnResized.Assigned())
+            SafeCall([&] { d->OnColumnResized(this, column); }, this);
         return;
     }
     if (d->PressedTitle < 0)

@@ -70,4 +70,5 @@ struct TDBGridEhPrivate {
     TMouseEvent OnMouseDown;
     TNotifyEvent OnDblClick;
     TKeyEvent OnKeyDown;
+    TColumnResizedEvent OnColumnResized;
 };

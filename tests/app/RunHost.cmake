@@ -66,3 +66,22 @@ endif()
 if(err MATCHES "translation is not in")
   message(FATAL_ERROR "vqhost did not find Qt's Chinese translation:\n${err}")
 endif()
+# The window's size is kept in a section of its own of the host's ini file, next to the
+# form's SelectOption and the list's column widths, and comes back at the next start.
+file(GLOB_RECURSE ini ${WORK}/home/*vqhost.ini)
+if(NOT ini)
+  message(FATAL_ERROR "vqhost wrote no ini file under ${WORK}/home")
+endif()
+file(READ ${ini} iniText)
+if(NOT iniText MATCHES "\\[HostWindow\\]" OR NOT iniText MATCHES "Width=1100" OR NOT iniText MATCHES "SelectOption=")
+  message(FATAL_ERROR "the ini file does not keep the window's size and the select option:\n${iniText}")
+endif()
+string(REPLACE "Width=1100" "Width=960" iniText "${iniText}")
+file(WRITE ${ini} "${iniText}")
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/demo.sqlite --screenshot ${WORK}/shot5.png
+  RESULT_VARIABLE rc5 OUTPUT_VARIABLE out5 ERROR_VARIABLE err5 TIMEOUT 100)
+file(READ ${WORK}/shot5.png pngWidth OFFSET 16 LIMIT 4 HEX)
+if(NOT rc5 EQUAL 0 OR NOT pngWidth STREQUAL "000003c0")
+  message(FATAL_ERROR "the kept width 960 did not come back (${rc5}, PNG width 0x${pngWidth}):\n${err5}")
+endif()
