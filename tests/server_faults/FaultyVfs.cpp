@@ -1,7 +1,12 @@
 #include "FaultyVfs.h"
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace faults {
 
@@ -20,11 +25,33 @@ sqlite3_vfs* Base()
     return base;
 }
 
-// A file of the shim: its own header, then the base VFS's file right behind it.
+// A file of the shim: its own header and name, then the base VFS's file right behind it.
 struct ShimFile {
     sqlite3_file header;
+    const char* name;   // SQLite keeps it while the file is open; nullptr for temporary files
     sqlite3_file* Real() { return reinterpret_cast<sqlite3_file*>(this + 1); }
 };
+
+const char* NameOf(sqlite3_file* file)
+{
+    return reinterpret_cast<ShimFile*>(file)->name;
+}
+
+// Keeps the bytes a write or truncation is about to replace, while the power may be cut.
+void KeepBeforeChange(sqlite3_file* file, sqlite3_int64 offset, sqlite3_int64 amount)
+{
+    FaultyVfs& vfs = FaultyVfs::Installed();
+    if (!vfs.KeepsUnsyncedChanges() || !NameOf(file))
+        return;
+    sqlite3_file* real = reinterpret_cast<ShimFile*>(file)->Real();
+    sqlite3_int64 size = 0;
+    real->pMethods->xFileSize(real, &size);
+    const sqlite3_int64 kept = std::max<sqlite3_int64>(0, std::min(amount, size - offset));
+    QByteArray old(static_cast<qsizetype>(kept), '\0');
+    if (kept > 0)
+        real->pMethods->xRead(real, old.data(), static_cast<int>(kept), offset);
+    vfs.KeepOldBytes(NameOf(file), offset, old, size);
+}
 
 sqlite3_file* RealOf(sqlite3_file* file)
 {
@@ -39,6 +66,8 @@ int Close(sqlite3_file* file)
 
 int Read(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset)
 {
+    if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Read))
+        return failed;
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xRead(real, buffer, amount, offset);
 }
@@ -47,12 +76,16 @@ int Write(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offs
 {
     if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Write))
         return failed;
+    KeepBeforeChange(file, offset, amount);
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xWrite(real, buffer, amount, offset);
 }
 
 int Truncate(sqlite3_file* file, sqlite3_int64 size)
 {
+    if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Truncate))
+        return failed;
+    KeepBeforeChange(file, size, std::numeric_limits<int>::max());
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xTruncate(real, size);
 }
@@ -62,7 +95,10 @@ int Sync(sqlite3_file* file, int flags)
     if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Sync))
         return failed;
     sqlite3_file* real = RealOf(file);
-    return real->pMethods->xSync(real, flags);
+    const int rc = real->pMethods->xSync(real, flags);
+    if (rc == SQLITE_OK && NameOf(file))
+        FaultyVfs::Installed().Synced(NameOf(file));
+    return rc;
 }
 
 int FileSize(sqlite3_file* file, sqlite3_int64* size)
@@ -73,6 +109,8 @@ int FileSize(sqlite3_file* file, sqlite3_int64* size)
 
 int Lock(sqlite3_file* file, int level)
 {
+    if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Lock))
+        return failed;
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xLock(real, level);
 }
@@ -109,12 +147,19 @@ int DeviceCharacteristics(sqlite3_file* file)
 
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** memory)
 {
+    if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::ShmMap))
+        return failed;
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xShmMap(real, region, size, extend, memory);
 }
 
 int ShmLock(sqlite3_file* file, int offset, int count, int flags)
 {
+    // Unlocking never fails: SQLite does not check it, and a lock held forever is no fault of
+    // the disk.
+    if ((flags & SQLITE_SHM_LOCK) != 0)
+        if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::ShmLock))
+            return failed;
     sqlite3_file* real = RealOf(file);
     return real->pMethods->xShmLock(real, offset, count, flags);
 }
@@ -155,6 +200,7 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
     auto* shim = reinterpret_cast<ShimFile*>(file);
     sqlite3_file* real = shim->Real();
     std::memset(real, 0, static_cast<size_t>(Base()->szOsFile));
+    shim->name = name;
     const int rc = Base()->xOpen(Base(), name, real, flags, outFlags);
     // A file the base could not open has no methods, so SQLite will not close it.
     file->pMethods = real->pMethods ? &ShimMethods : nullptr;
@@ -163,6 +209,9 @@ int Open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int*
 
 int Delete(sqlite3_vfs*, const char* name, int syncDir)
 {
+    if (const int failed = FaultyVfs::Installed().Intercept(FaultPlan::Call::Delete))
+        return failed;
+    FaultyVfs::Installed().Deleted(name);
     return Base()->xDelete(Base(), name, syncDir);
 }
 
@@ -289,17 +338,72 @@ void FaultyVfs::Arm(const FaultPlan& plan)
     FCount = 0;
     FFired = false;
     FFailures = 0;
+    FCut = false;
+    FUnsynced.clear();
     FArmed = true;
 }
 
 void FaultyVfs::Disarm()
 {
     FArmed = false;
+    FCut = false;
+    FUnsynced.clear();
+}
+
+void FaultyVfs::KeepOldBytes(const char* path, sqlite3_int64 offset, QByteArrayView oldBytes, sqlite3_int64 sizeBefore)
+{
+    const auto [entry, first] = FUnsynced.try_emplace(path);
+    if (first)
+        entry->second.sizeBefore = sizeBefore;
+    entry->second.oldBytes.emplace_back(offset, oldBytes.toByteArray());
+}
+
+void FaultyVfs::Synced(const char* path)
+{
+    FUnsynced.erase(path);
+}
+
+void FaultyVfs::Deleted(const char* path)
+{
+    if (path)
+        FUnsynced.erase(path);
+}
+
+void FaultyVfs::PowerLoss()
+{
+    for (const auto& [path, unsynced] : FUnsynced) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (fd < 0)
+            continue;   // deleted before the cut
+        // Newest first, so that each region gets back what it held at the last sync.
+        for (auto it = unsynced.oldBytes.rbegin(); it != unsynced.oldBytes.rend(); ++it)
+            if (!it->second.isEmpty() && ::pwrite(fd, it->second.constData(), static_cast<size_t>(it->second.size()), it->first) < 0)
+                throw std::runtime_error("the power loss cannot restore " + path);
+        if (::ftruncate(fd, unsynced.sizeBefore) != 0 || ::fsync(fd) != 0)
+            throw std::runtime_error("the power loss cannot restore " + path);
+        ::close(fd);
+    }
+    Disarm();
 }
 
 int FaultyVfs::Intercept(FaultPlan::Call call)
 {
-    if (!FArmed || call != FPlan.call)
+    if (!FArmed)
+        return SQLITE_OK;
+    if (FPlan.call == FaultPlan::Call::PowerCut) {
+        // Writes and syncs count towards the cut; after it no call reaches the disk.
+        if (FCut)
+            return call == FaultPlan::Call::Lock || call == FaultPlan::Call::ShmLock ? SQLITE_OK : FPlan.errorCode;
+        if (call != FaultPlan::Call::Write && call != FaultPlan::Call::Sync)
+            return SQLITE_OK;
+        if (++FCount < FPlan.failAt)
+            return SQLITE_OK;
+        FCut = true;
+        FFired = true;
+        ++FFailures;
+        return FPlan.errorCode;
+    }
+    if (call != FPlan.call)
         return SQLITE_OK;
     ++FCount;
     if (FCount == FPlan.failAt || (FPlan.persistent && FCount > FPlan.failAt)) {

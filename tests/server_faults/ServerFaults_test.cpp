@@ -1,8 +1,10 @@
-// Every step of the server that writes, run with I/O faults injected: the Nth write or sync
-// fails, for N = 1, 2, … until the step gets through without meeting one. Each failure must
-// answer as a failure that says why, and afterwards the database, read again without faults,
-// must pass its integrity check and hold either the whole change (the step succeeded) or none
-// of it (the step failed).
+// Every step of the server that writes, run with I/O faults injected: the Nth write, sync,
+// read, lock, shared-memory map or shared-memory lock fails, for N = 1, 2, … until the step
+// gets through without meeting one. Each failure must answer as a failure that says why, and
+// afterwards the database, read again without faults, must pass its integrity check and hold
+// either the whole change (the step succeeded) or none of it (the step failed). And the power
+// is cut at the Nth write or sync: every write not synced is dropped, the database is opened
+// again, and it holds the whole change exactly when the step answered success.
 #include "FaultyVfs.h"
 #include "FaultTestSupport.h"
 
@@ -47,7 +49,7 @@ StepOutcome RunAdmin(const std::function<void()>& call)
     try {
         call();
         return {};
-    } catch (const vqserver::SqliteError& error) {
+    } catch (const vqserver::DatabaseError& error) {
         return {-1, QString::fromUtf8(error.what())};
     } catch (const vqserver::Refusal& refusal) {
         return {refusal.Code(), refusal.Message()};
@@ -87,6 +89,7 @@ struct FaultCase {
     FaultPlan::Call call;
     bool persistent;
     int errorCode;
+    bool fromOpen = false;   // armed before the server opens the file (the call happens there)
 };
 
 const FaultCase Faults[] = {
@@ -95,6 +98,11 @@ const FaultCase Faults[] = {
     {"SyncFailsOnce", FaultPlan::Call::Sync, false, SQLITE_IOERR_FSYNC},
     {"SyncsFailFromThenOn", FaultPlan::Call::Sync, true, SQLITE_IOERR_FSYNC},
     {"DiskFull", FaultPlan::Call::Write, true, SQLITE_FULL},
+    {"ReadFailsOnce", FaultPlan::Call::Read, false, SQLITE_IOERR_READ},
+    {"ReadsFailFromThenOn", FaultPlan::Call::Read, true, SQLITE_IOERR_READ},
+    {"LockFailsOnce", FaultPlan::Call::Lock, false, SQLITE_IOERR_LOCK},
+    {"SharedMemoryMapFailsOnce", FaultPlan::Call::ShmMap, false, SQLITE_IOERR_SHMMAP, true},
+    {"SharedMemoryLockFailsOnce", FaultPlan::Call::ShmLock, false, SQLITE_IOERR_SHMLOCK},
 };
 
 // No step needs more writes and syncs than this; a loop that reaches it has gone wrong.
@@ -123,13 +131,24 @@ protected:
     // server has closed the file.
     StepOutcome RunWithFault(const QString& path, const FaultPlan* plan)
     {
-        auto server = std::make_unique<vqserver::BusinessServer>(path);
-        if (plan)
+        const bool fromOpen = std::get<1>(GetParam()).fromOpen;
+        if (plan && fromOpen)
+            FaultyVfs::Installed().Arm(*plan);
+        std::unique_ptr<vqserver::BusinessServer> server;
+        try {
+            server = std::make_unique<vqserver::BusinessServer>(path);
+        } catch (const vqserver::DatabaseError& error) {
+            // The server could not open the file: the step did not start.
+            OpenFailed = true;
+            return {-1, QString::fromUtf8(error.what())};
+        }
+        if (plan && !fromOpen)
             FaultyVfs::Installed().Arm(*plan);
         const StepOutcome outcome = std::get<0>(GetParam()).run(*server);
         server.reset();
         return outcome;
     }
+    bool OpenFailed = false;
 
     static std::unique_ptr<faulttest::ParamKeyScope> Key;
     QTemporaryDir Dir;
@@ -155,6 +174,7 @@ TEST_P(ServerFaults, shouldAnswerEveryFaultAsAFailureAndKeepTheDatabaseWholeAndU
         SCOPED_TRACE(testing::Message() << "fault at call " << n);
         const QString path = FreshCopy(QStringLiteral("run%1.db").arg(n));
         const FaultPlan plan{fault.call, n, fault.persistent, fault.errorCode};
+        OpenFailed = false;
         const StepOutcome outcome = RunWithFault(path, &plan);
         const bool fired = FaultyVfs::Installed().Fired();
         FaultyVfs::Installed().Disarm();
@@ -168,7 +188,7 @@ TEST_P(ServerFaults, shouldAnswerEveryFaultAsAFailureAndKeepTheDatabaseWholeAndU
                                    << outcome.message.toStdString() << "), so nothing may be changed";
             EXPECT_TRUE(outcome.message.contains(QString::fromUtf8(reason)))
                 << "the failure must say why: " << outcome.message.toStdString();
-            if (step.businessMethod) {
+            if (step.businessMethod && !OpenFailed) {
                 EXPECT_EQ(outcome.code, vqserver::ReplyCode::ServerFault) << outcome.message.toStdString();
             }
         }
@@ -188,6 +208,70 @@ TEST_P(ServerFaults, shouldAnswerEveryFaultAsAFailureAndKeepTheDatabaseWholeAndU
     std::cout << "faults " << step.name << ' ' << fault.name << " injected " << injected << " survived "
               << survived << '\n';
 }
+
+class PowerLoss : public ::testing::TestWithParam<StepCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        FaultyVfs::Installed();
+        Key = std::make_unique<faulttest::ParamKeyScope>();
+    }
+    static void TearDownTestSuite() { Key.reset(); }
+    void SetUp() override { ASSERT_TRUE(Dir.isValid()); }
+
+    static std::unique_ptr<faulttest::ParamKeyScope> Key;
+    QTemporaryDir Dir;
+};
+
+std::unique_ptr<faulttest::ParamKeyScope> PowerLoss::Key;
+
+TEST_P(PowerLoss, shouldLeaveTheStepWhollyAppliedExactlyWhenItAnsweredSuccess)
+{
+    const StepCase& step = GetParam();
+    const QString before = faulttest::Digest(faulttest::StageDatabase(step.stage));
+    const QString cleanRun = Dir.filePath(QStringLiteral("clean.db"));
+    faulttest::CopyDatabase(faulttest::StageDatabase(step.stage), cleanRun);
+    StepOutcome clean;
+    {
+        vqserver::BusinessServer server(cleanRun);
+        clean = step.run(server);
+    }
+    ASSERT_TRUE(clean.Succeeded()) << clean.message.toStdString();
+    const QString after = faulttest::Digest(cleanRun);
+
+    int injected = 0;
+    int survived = 0;
+    int n = 1;
+    for (; n <= MostFaults; ++n) {
+        SCOPED_TRACE(testing::Message() << "power cut at write or sync " << n);
+        const QString path = Dir.filePath(QStringLiteral("run%1.db").arg(n));
+        faulttest::CopyDatabase(faulttest::StageDatabase(step.stage), path);
+        StepOutcome outcome;
+        {
+            vqserver::BusinessServer server(path);
+            FaultyVfs::Installed().Arm({FaultPlan::Call::PowerCut, n, false, SQLITE_IOERR});
+            outcome = step.run(server);
+        }
+        const bool fired = FaultyVfs::Installed().Fired();
+        FaultyVfs::Installed().PowerLoss();
+
+        EXPECT_EQ(faulttest::IntegrityCheck(path), "ok");
+        EXPECT_EQ(faulttest::Digest(path), outcome.Succeeded() ? after : before)
+            << "the step answered " << outcome.code << " (" << outcome.message.toStdString() << ")";
+        if (!fired)
+            break;
+        ++injected;
+        if (HasFailure())
+            break;
+        ++survived;
+    }
+    EXPECT_LT(n, MostFaults) << "the step never got through";
+    EXPECT_GT(injected, 0) << "no power cut met the step";
+    std::cout << "faults " << step.name << " PowerLoss injected " << injected << " survived " << survived << '\n';
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, PowerLoss, ::testing::ValuesIn(Steps),
+                         [](const testing::TestParamInfo<StepCase>& info) { return std::string(info.param.name); });
 
 std::string CaseName(const testing::TestParamInfo<std::tuple<StepCase, FaultCase>>& info)
 {
