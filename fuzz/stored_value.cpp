@@ -98,6 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QString answered = params.ValueFor(AccountSet, code, QString(), askingUser);
         if (mode == 0 || stored.isEmpty())
             FUZZ_CHECK(answered == plain, "a plain or empty value is answered as it is");
+        else if (plain.isEmpty())
+            FUZZ_CHECK(answered.isEmpty() || ParamValueCipher::Decipher(answered, KeyOf(mode, askingUser)) == plain,
+                       "a value that deciphers to nothing is answered empty, or as a text that deciphers to nothing");
         else
             FUZZ_CHECK(ParamValueCipher::Decipher(answered, KeyOf(mode, askingUser)) == plain,
                        "the answered value deciphers under the asking user's key to the plain value");

@@ -12,7 +12,9 @@ bool IsXmlName(const QString& name)
 {
     // Names as request documents use them: a letter or "_" first, then letters, digits,
     // "_", "-" and "." (ASCII or not); no ":" so that no namespace can be smuggled in.
-    static const QRegularExpression pattern(QStringLiteral("^[\\p{L}_][\\p{L}\\p{N}_.\\-]*$"));
+    // Anchored as a whole: "$" alone would let a name end in a line break.
+    static const QRegularExpression pattern(
+        QRegularExpression::anchoredPattern(QStringLiteral("[\\p{L}_][\\p{L}\\p{N}_.\\-]*")));
     return pattern.match(name).hasMatch();
 }
 

@@ -107,10 +107,15 @@ QString AccountParams::Decipher(const QString& stored, int mode, int64_t keyUser
 {
     if (stored.isEmpty() || (mode != 1 && mode != 2))
         return stored;
-    const std::optional<QString> plain =
-        ParamValueCipher::Decipher(stored, mode == 1 ? UserKeyText(keyUser) : ModeTwoKey());
+    const QByteArray key = mode == 1 ? UserKeyText(keyUser) : ModeTwoKey();
+    const std::optional<QString> plain = ParamValueCipher::Decipher(stored, key);
     if (!plain)
         Refuse(ReplyCode::ServerFault, QStringLiteral("参数 %1 的存储值不是有效的密文").arg(code));
+    // Deciphered bytes that are no GBK text decode to replacement characters, which no
+    // re-keying for another user could write back: such a stored value is damaged.
+    const std::optional<QString> again = ParamValueCipher::Encipher(*plain, key);
+    if (!again || ParamValueCipher::Decipher(*again, key) != plain)
+        Refuse(ReplyCode::ServerFault, QStringLiteral("参数 %1 的存储值解密后不是有效的文本").arg(code));
     return *plain;
 }
 

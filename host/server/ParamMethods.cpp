@@ -16,7 +16,7 @@ namespace {
 // Parameter codes are identifiers; the host sends them with a to z upper-cased.
 QString ParameterCode(const QString& name)
 {
-    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    static const QRegularExpression identifier(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_]{1,64}")));
     if (!identifier.match(name).hasMatch())
         Refuse(ReplyCode::BadRequest, QStringLiteral("参数名“%1”无效：只能由字母、数字和下划线组成").arg(name));
     return name.toUpper();

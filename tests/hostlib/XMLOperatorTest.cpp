@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadNameCase{"NameWithBlank", QString(), QStringLiteral("a b")},
                       BadNameCase{"NameWithMarkup", QString(), QStringLiteral("a\"/><x")},
                       BadNameCase{"PathWithMarkup", QStringLiteral("Item/x><y"), QStringLiteral("a")},
-                      BadNameCase{"NameStartingWithDigit", QString(), QStringLiteral("1a")}),
+                      BadNameCase{"NameStartingWithDigit", QString(), QStringLiteral("1a")},
+                      BadNameCase{"NameEndingInALineBreak", QString(), QStringLiteral("aam\n")}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

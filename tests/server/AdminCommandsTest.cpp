@@ -178,6 +178,8 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommand{"ParamValueWithFormFeed", {"set-param", "DB", "12", "NOTE", "a\fb"}, "U+000C"},
         RefusedCommand{"DateBeforeTheFirstDay", {"set-date", "DB", "1800-01-01"}, "the date must be"},
         RefusedCommand{"DateAfterTheLastDay", {"set-date", "DB", "+10000-01-01T00:00"}, "the date must be"},
+        RefusedCommand{"ParamNameEndingInALineBreak", {"set-param", "DB", "12", "NOTE\n", "v"}, "参数名“NOTE\n”无效"},
+        RefusedCommand{"UnknownCommandWithALineBreak", {"list\nx", "DB"}, "unknown command list\\x0ax\n"},
         RefusedCommand{"UnknownOption", {"list", "DB", "12", "--pause-before-commit"}, "unknown option --pause-before-commit"},
         RefusedCommand{"OptionOfAnotherCommand", {"user", "list", "DB", "--xml"}, "--xml does not apply to user list"},
         RefusedCommand{"UnknownCommandOfAGroup", {"user", "remove", "DB", "2"}, "user takes list, add, change, passwd, grant, revoke-sessions"},

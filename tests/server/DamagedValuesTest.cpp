@@ -40,6 +40,8 @@ const std::map<std::string, std::string> PgDamages = {
     {"ParamValueWiderThanTheAnswer",
      "INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz) VALUES (12, 'NOTE', lpad('1', 700, '0'))"},
     {"CodeWithAControlCharacter", "INSERT INTO param_encryption(vc_csdm, l_jmfs) VALUES ('A' || chr(1), 1)"},
+    {"CipherOfBytesThatAreNoText",
+     "UPDATE account_params SET vc_csz = 'aVdB+bCszDn496ktPcEvUg==', l_keyuser = 2 WHERE vc_csdm = 'TGH_ZH'"},
 };
 
 TEST_P(DamagedValueTest, shouldAnswerAnErrorNamingTheRowAndTheField)
@@ -100,6 +102,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"ParamValueWiderThanTheAnswer",
                     "INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz) VALUES (12, 'NOTE', printf('%0700d', 1))", Param,
                     ParamRequest(12, QStringLiteral("NOTE")), {"vc_csz", "700"}},
+        DamagedCase{"CipherOfBytesThatAreNoText",
+                    "UPDATE account_params SET vc_csz = 'aVdB+bCszDn496ktPcEvUg==', l_keyuser = 2 WHERE vc_csdm = 'TGH_ZH'",
+                    Param, ParamRequest(12, QStringLiteral("TGH_ZH")), {"TGH_ZH", "解密后不是有效的文本"}},
         DamagedCase{"KeyUserAsText", "UPDATE account_params SET l_keyuser = 'admin' WHERE vc_csdm = 'TGH_ZH'", Param,
                     ParamRequest(12, QStringLiteral("TGH_ZH")), {"account_params", "l_keyuser"}},
         DamagedCase{"ModeAsText", "UPDATE param_encryption SET l_jmfs = 'two' WHERE vc_csdm = 'ZJJK_ZH'", Table,

@@ -120,7 +120,7 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
         }
         const OptionSpec* option = FindOption(word);
         if (!option) {
-            line.error = QStringLiteral("unknown option %1").arg(word);
+            line.error = QStringLiteral("unknown option %1").arg(ShownWord(word));
             break;
         }
         *seen |= option->bit;
@@ -132,7 +132,7 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
             continue;
         }
         if (i + 1 >= words.size()) {
-            line.error = QStringLiteral("%1 needs a value").arg(word);
+            line.error = QStringLiteral("%1 needs a value").arg(ShownWord(word));
             break;
         }
         TakeValue(*option, words[++i], line);
@@ -150,6 +150,18 @@ QString OptionWords(unsigned bits)
 }
 
 } // namespace
+
+QString ShownWord(const QString& word)
+{
+    QString shown;
+    for (const QChar c : word) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QChar(u'0'));
+        else
+            shown += c;
+    }
+    return shown;
+}
 
 std::optional<int64_t> ParseId(const QString& text)
 {
@@ -190,9 +202,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& words)
     }
     line.command = FindCommand(group, name);
     if (!line.command) {
-        line.error = group.isEmpty() ? QStringLiteral("unknown command %1").arg(name)
+        line.error = group.isEmpty() ? QStringLiteral("unknown command %1").arg(ShownWord(name))
                                      : QStringLiteral("unknown command %1 %2 (%1 takes %3)")
-                                           .arg(group, name, CommandsOfGroup(group).join(QStringLiteral(", ")));
+                                           .arg(group, ShownWord(name), CommandsOfGroup(group).join(QStringLiteral(", ")));
         return line;
     }
     const QString words_ = AdminCommandWords(*line.command);

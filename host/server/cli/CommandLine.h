@@ -22,6 +22,10 @@ struct ParsedCommandLine {
 
 ParsedCommandLine ParseCommandLine(const QStringList& words);
 
+// A word of the command line as an error message shows it: control characters (a line
+// break, an escape) written as \xNN, so that a message stays one line and changes no terminal.
+QString ShownWord(const QString& word);
+
 // A positive id of at most 2^31 - 1, written as plain digits.
 std::optional<int64_t> ParseId(const QString& text);
 

@@ -16,7 +16,7 @@ std::optional<int64_t> IdArgument(const QString& text, const char* what, QTextSt
 {
     const std::optional<int64_t> id = ParseId(text);
     if (!id)
-        err << "vqserver: the " << what << " must be a positive whole number, not \"" << text << "\"\n";
+        err << "vqserver: the " << what << " must be a positive whole number, not \"" << ShownWord(text) << "\"\n";
     return id;
 }
 
@@ -26,7 +26,7 @@ std::optional<AccountSetKind> KindArgument(const QString& text, QTextStream& err
         return AccountSetKind::Fund;
     if (text == QStringLiteral("management"))
         return AccountSetKind::Management;
-    err << "vqserver: the kind must be fund or management, not \"" << text << "\"\n";
+    err << "vqserver: the kind must be fund or management, not \"" << ShownWord(text) << "\"\n";
     return std::nullopt;
 }
 
