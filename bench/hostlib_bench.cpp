@@ -1,12 +1,19 @@
-// TVariantList.IndexOf on a list of 100,000 node IDs against std::unordered_set<Variant>::find
-// over the same values: 100,000 look-ups per iteration, in a shuffled order, each side in
-// turn. Prints "ratio variantlist_indexof_vs_unordered_set VALUE" after the run.
+// The list frame's selection (TVariantList) against hash sets, each side in turn, round after
+// round:
+//   IndexOf on a list of 100,000 node IDs   vs std::unordered_set<Variant>::find over the same
+//                                              values (100,000 look-ups, shuffled)
+//   1,000 deselects in a selection of 1,000,000 node IDs (IndexOf, then Delete: what a
+//   Ctrl+click on a selected record does)   vs erasing the same keys from a reserved
+//                                              std::unordered_set<int64_t>
+// The keys are spread (not 1..N); each deselect round starts from a fresh full selection.
 #include "BenchRatios.h"
 #include "VariantList.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <random>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +75,80 @@ void BM_UnorderedSetFind(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * LookUps);
 }
 
+constexpr int Million = 1000000;
+constexpr int Deselects = 1000;
+
+// A million spread record ids, and the thousand of them deselected (in random order).
+const std::vector<int64_t>& MillionKeys()
+{
+    static const std::vector<int64_t> keys = [] {
+        std::vector<int64_t> values;
+        values.reserve(Million);
+        for (int i = 0; i < Million; ++i)
+            values.push_back(static_cast<int64_t>(i) * 7919 + 104729);
+        return values;
+    }();
+    return keys;
+}
+
+const std::vector<int64_t>& DeselectedKeys()
+{
+    static const std::vector<int64_t> keys = [] {
+        std::vector<int64_t> values = MillionKeys();
+        std::shuffle(values.begin(), values.end(), std::mt19937(4711));
+        values.resize(Deselects);
+        return values;
+    }();
+    return keys;
+}
+
+void BM_Deselect1kOf1M(benchmark::State& state)
+{
+    DeselectedKeys();   // made before anything is timed
+    int64_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TVariantList>();
+        list->Reserve(Million);
+        for (int64_t key : MillionKeys())
+            list->Add(Variant(static_cast<long long>(key)));
+        state.ResumeTiming();
+        for (int64_t key : DeselectedKeys()) {
+            const int position = list->IndexOf(Variant(static_cast<long long>(key)));
+            if (position >= 0)
+                list->Delete(position);
+        }
+        left = list->Count();
+        state.PauseTiming();
+        list.reset();
+        state.ResumeTiming();
+    }
+    if (left != Million - Deselects)
+        state.SkipWithError("a deselect did not remove its node ID");
+}
+
+void BM_HashErase1kOf1M(benchmark::State& state)
+{
+    DeselectedKeys();
+    int64_t left = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto set = std::make_unique<std::unordered_set<int64_t>>();
+        set->reserve(Million);
+        for (int64_t key : MillionKeys())
+            set->insert(key);
+        state.ResumeTiming();
+        for (int64_t key : DeselectedKeys())
+            set->erase(key);
+        left = static_cast<int64_t>(set->size());
+        state.PauseTiming();
+        set.reset();
+        state.ResumeTiming();
+    }
+    if (left != Million - Deselects)
+        state.SkipWithError("an erase did not remove its key");
+}
+
 constexpr int Rounds = 5;
 
 }  // namespace
@@ -75,8 +156,13 @@ constexpr int Rounds = 5;
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(
-        argc, argv, {{"variantlist_indexof_vs_unordered_set", "BM_VariantListIndexOf", "BM_UnorderedSetFind"}}, [] {
+        argc, argv,
+        {{"variantlist_indexof_vs_unordered_set", "BM_VariantListIndexOf", "BM_UnorderedSetFind"},
+         {"deselect_1k_of_1m_vs_hash_erase", "BM_Deselect1kOf1M", "BM_HashErase1kOf1M"}},
+        [] {
             RegisterRounds(Rounds, {{"BM_VariantListIndexOf", BM_VariantListIndexOf}, {"BM_UnorderedSetFind", BM_UnorderedSetFind}},
                            [](benchmark::internal::Benchmark* b) { b->MinTime(0.2); });
+            RegisterRounds(Rounds, {{"BM_Deselect1kOf1M", BM_Deselect1kOf1M}, {"BM_HashErase1kOf1M", BM_HashErase1kOf1M}},
+                           [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond)->Iterations(3); });
         });
 }

@@ -38,12 +38,20 @@ uint64_t MixHash(uint64_t h)
 }
 
 constexpr uint32_t kEmpty = 0;
+constexpr uint32_t kIntegerFlag = 0x80000000u;
 
-// One entry of the index: the slot (plus one; 0 is an empty entry) and the upper half of the
-// value's hash, so that most probes that are not the value cost no comparison of Variants.
+// One entry of the index: the slot (plus one; 0 is an empty entry), the upper half of the
+// value's hash, and an integer value itself (node IDs mostly are integers; the flag says so).
+// Most probes that are not the value then cost no comparison of Variants, an integer is found
+// without reading the list, and an entry's home is known from its tag alone.
 struct Entry {
-    uint32_t slotPlusOne = kEmpty;
+    uint32_t slotAndFlag = kEmpty;   // slot + 1, with kIntegerFlag when `integer` holds the value
     uint32_t tag = 0;
+    int64_t integer = 0;
+
+    bool Empty() const { return slotAndFlag == kEmpty; }
+    size_t Slot() const { return (slotAndFlag & ~kIntegerFlag) - 1; }
+    bool HoldsInteger() const { return (slotAndFlag & kIntegerFlag) != 0; }
 };
 
 }  // namespace
@@ -53,10 +61,11 @@ public:
     std::vector<Variant> values;
     std::vector<uint64_t> deadBits;   // one bit per slot; empty while none is dead
     int deadCount = 0;
-    std::vector<int32_t> fenwick;     // dead values, 1-based over fenwickSize values; empty while none is dead
-    size_t fenwickSize = 0;           // a power of two
+    std::vector<int32_t> fenwick;     // dead slots per block of 64, 1-based over fenwickSize blocks
+    size_t fenwickSize = 0;           // a power of two; 0 while none is dead
     std::vector<Entry> table;         // size a power of two, at most half full
     size_t used = 0;
+    mutable size_t lastEntry = SIZE_MAX;   // the entry the last look-up found
     // The last position answered by Get and its slot: walking the list in order costs O(1) a step.
     mutable int lastIndex = -1;
     mutable size_t lastSlot = 0;
@@ -72,19 +81,24 @@ public:
 
     static uint64_t HashOf(const Variant& value) { return MixHash(static_cast<uint64_t>(value.Hash())); }
 
-    size_t Home(uint64_t hash) const { return static_cast<size_t>(hash) & (table.size() - 1); }
+    static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+    size_t Home(uint32_t tag) const { return static_cast<size_t>(tag) & (table.size() - 1); }
 
     void Place(size_t slot, uint64_t hash)
     {
         const size_t mask = table.size() - 1;
-        size_t at = Home(hash);
-        while (table[at].slotPlusOne != kEmpty)
+        const uint32_t tag = TagOf(hash);
+        size_t at = Home(tag);
+        while (!table[at].Empty())
             at = (at + 1) & mask;
-        table[at] = Entry{static_cast<uint32_t>(slot + 1), static_cast<uint32_t>(hash >> 32)};
+        const Variant& value = values[slot];
+        const bool integer = value.Type() == VarType::Integer;
+        table[at] = Entry{static_cast<uint32_t>(slot + 1) | (integer ? kIntegerFlag : 0), tag,
+                          integer ? value.AsIntegerUnchecked() : 0};
         ++used;
     }
 
-    // Builds the index again over the live, findable values, in slot order.
+    // Builds the index again over the live, findable slots, in slot order.
     void Rehash(size_t capacity)
     {
         table.assign(capacity, Entry{});
@@ -107,26 +121,38 @@ public:
         if (table.empty())
             return -1;
         const uint64_t hash = HashOf(value);
-        const uint32_t tag = static_cast<uint32_t>(hash >> 32);
+        const uint32_t tag = TagOf(hash);
         const size_t mask = table.size() - 1;
-        for (size_t at = Home(hash); table[at].slotPlusOne != kEmpty; at = (at + 1) & mask) {
+        const bool integer = value.Type() == VarType::Integer;
+        for (size_t at = Home(tag); !table[at].Empty(); at = (at + 1) & mask) {
             const Entry& e = table[at];
-            if (e.tag == tag && values[e.slotPlusOne - 1] == value)
-                return static_cast<int64_t>(e.slotPlusOne - 1);
+            if (e.tag != tag)
+                continue;
+            // Two integers are equal when their values are; anything else is compared as Variants.
+            const bool equal = integer && e.HoldsInteger() ? e.integer == value.AsIntegerUnchecked()
+                                                           : values[e.Slot()] == value;
+            if (equal) {
+                lastEntry = at;
+                return static_cast<int64_t>(e.Slot());
+            }
         }
         return -1;
     }
 
-    // Takes SLOT out of the index; its value is still in the slot.
+    // Takes SLOT out of the index (when its value is findable); the value stays in the slot.
     void Erase(size_t slot)
     {
         const size_t mask = table.size() - 1;
-        size_t hole = Home(HashOf(values[slot]));
-        while (table[hole].slotPlusOne != slot + 1)
+        // A deselect finds the value first: its entry is then known, and the value not read.
+        const bool known = lastEntry < table.size() && !table[lastEntry].Empty() && table[lastEntry].Slot() == slot;
+        if (!known && !IsFindable(values[slot]))
+            return;
+        size_t hole = known ? lastEntry : Home(TagOf(HashOf(values[slot])));
+        while (table[hole].Empty() || table[hole].Slot() != slot)
             hole = (hole + 1) & mask;
         // Backward shift: later entries of the run move into the hole when their home allows.
-        for (size_t next = (hole + 1) & mask; table[next].slotPlusOne != kEmpty; next = (next + 1) & mask) {
-            const size_t home = Home(HashOf(values[table[next].slotPlusOne - 1]));
+        for (size_t next = (hole + 1) & mask; !table[next].Empty(); next = (next + 1) & mask) {
+            const size_t home = Home(table[next].tag);
             const bool canMove = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
             if (canMove) {
                 table[hole] = table[next];
@@ -138,14 +164,20 @@ public:
     }
 
     // ---- positions
+    //
+    // Dead slots are counted per block of 64 (one word of dead bits); the Fenwick tree sums
+    // those counts, so it is 64 times smaller than the list and cheap to set up at the first
+    // deletion.
 
-    // Dead values before SLOT.
+    static int DeadInWordBefore(uint64_t word, size_t bit) { return std::popcount(word & ((uint64_t{1} << bit) - 1)); }
+
+    // Dead slots before SLOT.
     int DeadBefore(size_t slot) const
     {
         int sum = 0;
-        for (size_t i = slot; i > 0; i &= i - 1)
+        for (size_t i = slot >> 6; i > 0; i &= i - 1)
             sum += fenwick[i];
-        return sum;
+        return sum + DeadInWordBefore(deadBits[slot >> 6], slot & 63);
     }
 
     int PositionOf(size_t slot) const
@@ -165,32 +197,36 @@ public:
             while (IsDead(slot))
                 ++slot;
         } else {
-            // The slot with POSITION + 1 live values up to and including it.
-            size_t at = 0;
+            // The last block with fewer than POSITION + 1 live slots before it, then the slot
+            // inside it.
+            size_t block = 0;
             int64_t remaining = position + 1;
             for (size_t step = fenwickSize; step > 0; step >>= 1) {
-                if (at + step <= fenwickSize) {
-                    const int64_t live = static_cast<int64_t>(step) - fenwick[at + step];
+                if (block + step <= fenwickSize) {
+                    const int64_t live = static_cast<int64_t>(step) * 64 - fenwick[block + step];
                     if (live < remaining) {
-                        at += step;
+                        block += step;
                         remaining -= live;
                     }
                 }
             }
-            slot = at;
+            uint64_t liveBits = ~deadBits[block];
+            for (; remaining > 1; --remaining)
+                liveBits &= liveBits - 1;
+            slot = block * 64 + static_cast<size_t>(std::countr_zero(liveBits));
         }
         lastIndex = position;
         lastSlot = slot;
         return slot;
     }
 
-    // A Fenwick tree of FENWICKSIZE values built from the dead bits in one pass.
+    // The tree over SIZE blocks, from the dead bits, in one pass.
     void BuildFenwick(size_t size)
     {
         fenwickSize = size;
         fenwick.assign(size + 1, 0);
-        for (size_t slot = 0; slot < values.size() && slot < size; ++slot)
-            fenwick[slot + 1] = IsDead(slot) ? 1 : 0;
+        for (size_t block = 0; block < deadBits.size() && block < size; ++block)
+            fenwick[block + 1] = std::popcount(deadBits[block]);
         for (size_t i = 1; i <= size; ++i) {
             const size_t parent = i + (i & (~i + 1));
             if (parent <= size)
@@ -198,30 +234,34 @@ public:
         }
     }
 
+    // Room in the dead bits and the tree for every slot so far and one more.
+    void CoverSlots()
+    {
+        const size_t blocks = values.size() / 64 + 1;
+        if (deadBits.size() < blocks)
+            deadBits.resize(std::max(blocks, deadBits.size() * 2), 0);
+        if (blocks > fenwickSize)
+            BuildFenwick(std::bit_ceil(std::max(blocks, fenwickSize * 2)));
+    }
+
     void MarkDead(size_t slot)
     {
-        if (deadCount == 0) {
-            deadBits.assign((values.size() + 63) / 64 + 1, 0);
-            BuildFenwick(std::bit_ceil(std::max<size_t>(64, values.size())));
-        }
+        if (deadCount == 0)
+            CoverSlots();
         deadBits[slot >> 6] |= uint64_t{1} << (slot & 63);
         ++deadCount;
-        for (size_t i = slot + 1; i <= fenwickSize; i += i & (~i + 1))
+        for (size_t i = (slot >> 6) + 1; i <= fenwickSize; i += i & (~i + 1))
             ++fenwick[i];
     }
 
     // Room for one more slot in the dead bits and the tree.
     void GrowForAdd()
     {
-        if (deadCount == 0)
-            return;
-        if (deadBits.size() * 64 <= values.size())
-            deadBits.resize(deadBits.size() * 2, 0);
-        if (values.size() >= fenwickSize)
-            BuildFenwick(fenwickSize * 2);
+        if (deadCount > 0)
+            CoverSlots();
     }
 
-    // Sweeps out the dead values once they are the majority: the list then costs no more memory
+    // Sweeps out the dead slots once they are the majority: the list then costs no more memory
     // than its live values need, and the sweep's cost is spread over the deletions before it.
     void SweepWhenMostlyDead()
     {
@@ -286,9 +326,8 @@ void TVariantList::Delete(int index)
 {
     d->CheckIndex(index);
     const size_t slot = d->SlotOf(index);
-    if (IsFindable(d->values[slot]))
-        d->Erase(slot);
-    d->values[slot] = Variant();
+    d->Erase(slot);
+    // The value itself stays in its dead slot until the sweep: a deselect then need not touch it.
     d->MarkDead(slot);
     d->lastIndex = -1;
     d->SweepWhenMostlyDead();
@@ -297,7 +336,13 @@ void TVariantList::Delete(int index)
 int TVariantList::IndexOf(const Variant& value) const
 {
     const int64_t slot = d->FirstSlotOf(value);
-    return slot < 0 ? -1 : d->PositionOf(static_cast<size_t>(slot));
+    if (slot < 0)
+        return -1;
+    const int position = d->PositionOf(static_cast<size_t>(slot));
+    // A Delete of the position found (a deselect) then needs no search for its slot.
+    d->lastIndex = position;
+    d->lastSlot = static_cast<size_t>(slot);
+    return position;
 }
 
 int TVariantList::Count() const
@@ -317,7 +362,7 @@ bool TVariantList::CheckConsistency(QString* reason) const
             *reason = why;
         return false;
     };
-    // Walk the values: positions count the live ones; the index answers the first position of
+    // Walk the slots: positions count the live ones; the index answers the first position of
     // each value.
     std::unordered_map<Variant, int> firstPosition;
     size_t findable = 0;
@@ -329,7 +374,7 @@ bool TVariantList::CheckConsistency(QString* reason) const
             continue;
         }
         if (d->deadCount > 0 && d->DeadBefore(slot) != dead)
-            return fail(QStringLiteral("slot %1 counts %2 dead values before it, not %3").arg(slot).arg(d->DeadBefore(slot)).arg(dead));
+            return fail(QStringLiteral("slot %1 counts %2 dead slots before it, not %3").arg(slot).arg(d->DeadBefore(slot)).arg(dead));
         const Variant& value = d->values[slot];
         if (IsFindable(value)) {
             ++findable;
@@ -344,7 +389,7 @@ bool TVariantList::CheckConsistency(QString* reason) const
         ++position;
     }
     if (dead != d->deadCount)
-        return fail(QStringLiteral("%1 dead values, %2 counted").arg(dead).arg(d->deadCount));
+        return fail(QStringLiteral("%1 dead slots, %2 counted").arg(dead).arg(d->deadCount));
     if (findable != d->used)
         return fail(QStringLiteral("index holds %1 entries for %2 values").arg(d->used).arg(findable));
     return true;
