@@ -3,10 +3,13 @@
 //   loading record-set XML        vs pugixml parsing the same text into its DOM
 //   loading record-set XML        vs inserting the same rows into an in-memory SQLite table
 //   Sort by an integer / a date   vs std::stable_sort of an index permutation over a vector
-//   100,000 Locate calls by key   vs std::unordered_map::find
+//   100,000 Locate calls by key   vs std::unordered_map::find (reserved)
+//   a document with 150,000 namespace declarations vs a plain document of the same size
 //   resident memory of the loaded record set vs the bytes of the raw typed columns
-// Ours and the peer take turns, round after round; each side's fastest round counts. Prints one
-// "ratio NAME VALUE" line per goal after the run.
+// The records have the switch record's shape: nine fields, two of them dates, Chinese makers'
+// names, record ids spread over a range seven times the row count (not 1..N). Ours and the
+// peer take turns, round after round; each side's fastest round counts, and each load builds a
+// fresh record set. Prints one "ratio NAME VALUE" line per goal after the run.
 #include "BenchRatios.h"
 #include "OleDate.h"
 #include "RecordSetXml.h"
@@ -68,7 +71,7 @@ const Columns& Data()
         const int n = RowCount();
         const double firstDay = *EncodeOleDate(DateTimeParts{2015, 1, 1});
         for (int i = 0; i < n; ++i) {
-            c.id.push_back(i + 1);
+            c.id.push_back(500000 + i * 7 + i % 5);
             c.book.push_back(static_cast<int32_t>(random() % 200) + 1);
             // Whole seconds, so that the text carries every digit of the value.
             c.switchDay.push_back(firstDay + static_cast<double>(random() % 2000));
@@ -76,7 +79,7 @@ const Columns& Data()
             c.voucherDone.push_back(static_cast<int32_t>(random() % 2));
             c.switched.push_back(static_cast<int32_t>(random() % 2));
             c.undone.push_back(static_cast<int32_t>(random() % 2));
-            c.maker.push_back("user" + std::to_string(random() % 500));
+            c.maker.push_back("会计" + std::to_string(random() % 500) + "号");
             c.stamp.push_back(firstDay + static_cast<double>(random() % 2000) + static_cast<double>(random() % 86400) / 86400.0);
         }
         return c;
@@ -95,7 +98,7 @@ std::shared_ptr<Recordset> BuildRecordset()
     b.AddField("l_ztbh", adInteger);
     b.AddField("d_qhrq", adDBTimeStamp);
     for (const char* flag : {"l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc"}) b.AddField(flag, adInteger);
-    b.AddField("VC_MAKER", adVarChar, 0, 0, 20);
+    b.AddField("VC_MAKER", adVarWChar, 0, 0, 20);
     b.AddField("d_sjc", adDBTimeStamp);
     for (size_t i = 0; i < c.id.size(); ++i) {
         b.AppendRow({c.id[i], c.book[i], Variant::FromDateTime(c.switchDay[i]), c.dayDone[i], c.voucherDone[i], c.switched[i],
@@ -203,13 +206,14 @@ void BM_StableSortInt(benchmark::State& state) { StableSortIndex(state, Data().b
 void BM_SortDate(benchmark::State& state) { SortDataSet(state, "d_sjc ASC"); }
 void BM_StableSortDate(benchmark::State& state) { StableSortIndex(state, Data().stamp); }
 
-// The keys sought: random record ids, as node IDs (Variants) for Locate and as integers for the map.
+// The keys sought: random record ids (spread, so that no direct-address table applies), as node
+// IDs (Variants) for Locate and as integers for the map.
 const std::vector<int32_t>& SoughtKeys()
 {
     static const std::vector<int32_t> keys = [] {
         std::mt19937 random(7);
         std::vector<int32_t> k(kLocateCalls);
-        for (int32_t& key : k) key = static_cast<int32_t>(random() % static_cast<uint32_t>(RowCount())) + 1;
+        for (int32_t& key : k) key = Data().id[random() % static_cast<uint32_t>(RowCount())];
         return k;
     }();
     return keys;
@@ -247,6 +251,73 @@ void BM_UnorderedMapFind(benchmark::State& state)
     }
 }
 
+// ---- Namespace declarations
+
+constexpr int kDeclarations = 150000;
+
+// A record-set document whose root declares 150,000 more prefixes for the row namespace and
+// whose rows each use one of them, about 7 MB in all.
+const std::string& NamespacesText()
+{
+    static const std::string text = [] {
+        std::string t = "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882'"
+                        " xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'";
+        for (int i = 0; i < kDeclarations; ++i) t += " xmlns:n" + std::to_string(i) + "='#RowsetSchema'";
+        t += ">\n";
+        const std::string& plain = XmlText();
+        // The schema and the rows of the plain text, each row renamed to a prefix of its own.
+        const size_t schemaAt = plain.find("<s:Schema");
+        const size_t dataAt = plain.find("<rs:data>");
+        t.append(plain, schemaAt, dataAt - schemaAt);
+        t += "<rs:data>\n";
+        size_t at = plain.find("\t<z:row", dataAt);
+        for (int row = 0; t.size() < 7000000 && at != std::string::npos; ++row) {
+            const size_t end = plain.find('\n', at);
+            const std::string prefix = "n" + std::to_string((row * 7919) % kDeclarations);
+            t += "\t<" + prefix + ":row" + plain.substr(at + 7, end - at - 7) + "\n";
+            at = plain.find("\t<z:row", end);
+        }
+        t += "</rs:data>\n</xml>\n";
+        return t;
+    }();
+    return text;
+}
+
+// The plain document cut to the same size: its first rows.
+const std::string& PlainSameSizeText()
+{
+    static const std::string text = [] {
+        const std::string& plain = XmlText();
+        size_t cut = plain.find("\t<z:row", NamespacesText().size());
+        std::string t = plain.substr(0, cut);
+        t += "</rs:data>\n</xml>\n";
+        return t;
+    }();
+    return text;
+}
+
+int RowsIn(const std::string& text)
+{
+    int rows = 0;
+    for (size_t at = text.find(":row "); at != std::string::npos; at = text.find(":row ", at + 1)) ++rows;
+    return rows;
+}
+
+void LoadDocument(benchmark::State& state, const std::string& text)
+{
+    const int rows = RowsIn(text);
+    for (auto _ : state) {
+        RecordSetLoadResult result = ReadRecordSetXml(std::string_view(text));
+        if (!result || result.recordset->RecordCount() != rows) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(result.recordset.get());
+    }
+    state.counters["bytes"] = static_cast<double>(text.size());
+    state.counters["rows"] = rows;
+}
+
+void BM_XmlNamespaces(benchmark::State& state) { LoadDocument(state, NamespacesText()); }
+void BM_XmlPlainSameSize(benchmark::State& state) { LoadDocument(state, PlainSameSizeText()); }
+
 size_t ResidentBytes()
 {
     malloc_trim(0);   // hand freed pages back, so that only live memory stays resident
@@ -274,7 +345,8 @@ void RegisterBenchmarks()
                    {{"BM_XmlLoad", BM_XmlLoad}, {"BM_PugixmlParse", BM_PugixmlParse}, {"BM_SqliteInsert", BM_SqliteInsert},
                     {"BM_SortInt", BM_SortInt}, {"BM_StableSortInt", BM_StableSortInt}, {"BM_SortDate", BM_SortDate},
                     {"BM_StableSortDate", BM_StableSortDate}, {"BM_Locate", BM_Locate},
-                    {"BM_UnorderedMapFind", BM_UnorderedMapFind}},
+                    {"BM_UnorderedMapFind", BM_UnorderedMapFind}, {"BM_XmlNamespaces", BM_XmlNamespaces},
+                    {"BM_XmlPlainSameSize", BM_XmlPlainSameSize}},
                    [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->MinTime(0.3); });
 }
 
@@ -283,12 +355,15 @@ void RegisterBenchmarks()
 int main(int argc, char** argv)
 {
     XmlText();   // build the data before anything is measured
+    NamespacesText();
+    PlainSameSizeText();
     const double memory = MemoryRatio();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse"},
                                     {"xml_load_vs_sqlite_insert", "BM_XmlLoad", "BM_SqliteInsert"},
                                     {"sort_int_vs_std_stable_sort", "BM_SortInt", "BM_StableSortInt"},
                                     {"sort_date_vs_std_stable_sort", "BM_SortDate", "BM_StableSortDate"},
-                                    {"locate_vs_unordered_map", "BM_Locate", "BM_UnorderedMapFind"}},
+                                    {"locate_spread_100k_vs_unordered_map", "BM_Locate", "BM_UnorderedMapFind"},
+                                    {"xml_150k_namespaces_vs_plain_same_size", "BM_XmlNamespaces", "BM_XmlPlainSameSize"}},
                                    RegisterBenchmarks, {{"memory_vs_raw_columns", memory}});
 }

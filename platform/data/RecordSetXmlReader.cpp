@@ -30,18 +30,56 @@ QName SplitName(std::string_view text)
     return {text.substr(0, colon), text.substr(colon + 1)};
 }
 
-// The namespaces an element declares, by prefix; the first declaration of a prefix counts.
-const std::unordered_map<std::string_view, std::string_view>& DeclaredNamespaces(const XmlElement& element)
+// The prefix an attribute declares: "" for "xmlns", P for "xmlns:P"; false when it declares none.
+bool DeclaredPrefix(std::string_view name, std::string_view& prefix)
+{
+    if (name == "xmlns") {
+        prefix = {};
+        return true;
+    }
+    if (name.size() > 6 && name.substr(0, 6) == "xmlns:") {
+        prefix = name.substr(6);
+        return true;
+    }
+    return false;
+}
+
+// The namespace an element declares for PREFIX (through its table, made on first use); false
+// when it declares none. The first declaration of a prefix counts.
+bool DeclaredNamespace(const XmlElement& element, std::string_view prefix, std::string_view& ns)
 {
     if (!element.declared) {
-        auto declared = std::make_unique<std::unordered_map<std::string_view, std::string_view>>();
-        for (const XmlAttribute& a : element.attributes) {
-            if (a.name == "xmlns") declared->emplace(std::string_view(), a.value);
-            else if (a.name.size() > 6 && a.name.substr(0, 6) == "xmlns:") declared->emplace(a.name.substr(6), a.value);
+        size_t size = 16;
+        while (size < element.attributes.size() * 2) size *= 2;
+        auto table = std::make_unique<std::vector<uint32_t>>(size, 0);
+        for (size_t i = 0; i < element.attributes.size(); ++i) {
+            std::string_view declared;
+            if (!DeclaredPrefix(element.attributes[i].name, declared)) continue;
+            for (size_t at = std::hash<std::string_view>()(declared) & (size - 1);; at = (at + 1) & (size - 1)) {
+                uint32_t& entry = (*table)[at];
+                if (entry == 0) {
+                    entry = static_cast<uint32_t>(i + 1);
+                    break;
+                }
+                std::string_view other;
+                DeclaredPrefix(element.attributes[entry - 1].name, other);
+                if (other == declared) break;   // declared before: that one counts
+            }
         }
-        element.declared = std::move(declared);
+        element.declared = std::move(table);
     }
-    return *element.declared;
+    const std::vector<uint32_t>& table = *element.declared;
+    const size_t mask = table.size() - 1;
+    for (size_t at = std::hash<std::string_view>()(prefix) & mask; table[at] != 0; at = (at + 1) & mask) {
+        const XmlAttribute& a = element.attributes[table[at] - 1];
+        std::string_view declared;
+        DeclaredPrefix(a.name, declared);
+        if (declared == prefix) {
+            ns = a.value;
+            return true;
+        }
+    }
+    return false;
 }
 
 // The namespace bound to `prefix` where `element` stands ("" when unbound).
@@ -57,9 +95,8 @@ std::string_view ResolvePrefix(const XmlElement* element, std::string_view prefi
             }
             continue;
         }
-        const auto& declared = DeclaredNamespaces(*element);
-        const auto found = declared.find(prefix);
-        if (found != declared.end()) return found->second;
+        std::string_view ns;
+        if (DeclaredNamespace(*element, prefix, ns)) return ns;
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "RecordSetXml.h"
 #include "RowStore_p.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,10 +29,11 @@ struct XmlElement {
     XmlElement* parent = nullptr;
     std::vector<XmlAttribute> attributes;
     std::vector<std::unique_ptr<XmlElement>> children;
-    // The namespaces this element declares, by prefix ("" for the default one), made on the
-    // first look-up: resolving a prefix then costs one look-up per ancestor, not a walk over all
-    // their attributes. Whoever refills `attributes` clears it (SetAttributesChanged).
-    mutable std::unique_ptr<std::unordered_map<std::string_view, std::string_view>> declared;
+    // The namespaces this element declares, by prefix ("" for the default one): an open-
+    // addressing table of attribute positions (plus one; 0 is empty), made on the first look-up,
+    // so that resolving a prefix costs one look-up per ancestor, not a walk over all their
+    // attributes. Whoever refills `attributes` clears it (SetAttributesChanged).
+    mutable std::unique_ptr<std::vector<uint32_t>> declared;
 
     void SetAttributesChanged() { declared.reset(); }
 };
