@@ -2,6 +2,12 @@
 // server (business method, record set, binding, repositioning on the current record, first
 // paint of the frame) against the business method and XmlToRecordSet alone, in alternating
 // rounds. Prints "ratio workspace_refresh_100k_vs_method_and_parse VALUE" after the run.
+//
+// Also the peak memory of refreshing a shown list of 1,000,000 switch records (spread keys,
+// Chinese makers' names) from a connection that writes its answer anew for each call: the
+// highest resident memory during the refresh (the old records, the answer and the new records
+// together) against the resident memory of the list once shown, both above the memory before
+// the list was made. Printed as "ratio refresh_peak_memory_1m_vs_shown VALUE".
 #include "BenchRatios.h"
 
 #include "Base_ListFrame.h"
@@ -24,9 +30,17 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+#include "RecordSetXml.h"
+#include "RecordsetBuilder.h"
+
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include <malloc.h>
+#include <unistd.h>
 
 namespace {
 
@@ -171,6 +185,121 @@ void BM_MethodAndParse(benchmark::State& state)
         state.SkipWithError("the answer does not hold every switch record");
 }
 
+// ---- Peak memory of a refresh
+
+constexpr int Million = 1000000;
+
+// A server connection that answers the list with the XML of a record set it keeps, written
+// anew for every call, as a server writes its answer; dictionaries and grants as the demo has.
+class WritingConnection : public IServerConnection {
+public:
+    explicit WritingConnection(std::shared_ptr<Recordset> rows) : FRows(std::move(rows)) {}
+
+    BusinessResult Call(const QString& method, const QString&) override
+    {
+        if (method == SwitchListMethod)
+            return {0, WriteRecordSetXmlBytes(*FRows), QString()};
+        return {};
+    }
+    int CurrentUserID() const override { return 1; }
+    QList<DictionaryItem> Dictionary(const QString& name) override
+    {
+        if (name == QStringLiteral("用户账套"))
+            return {{QStringLiteral("12"), QStringLiteral("稳健增利一号基金")}, {QStringLiteral("13"), QStringLiteral("成长精选二号基金")}};
+        if (name == QStringLiteral("用户列表"))
+            return {{QStringLiteral("1"), QStringLiteral("系统管理员")}, {QStringLiteral("3"), QStringLiteral("张会计")}};
+        return {};
+    }
+    int BookGrant(int) override { return 7; }
+    double DatabaseDate() override { return 43800.5; }
+
+private:
+    std::shared_ptr<Recordset> FRows;
+};
+
+std::shared_ptr<Recordset> MillionSwitchRecords()
+{
+    RecordsetBuilder b;
+    RecordsetColumn key{"l_id", adInteger};
+    key.nullable = false;
+    key.keyColumn = true;
+    b.AddField(key);
+    b.AddField("l_ztbh", adInteger);
+    b.AddField("d_qhrq", adDate);
+    for (const char* flag : {"l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc"})
+        b.AddField(flag, adInteger);
+    b.AddField("VC_MAKER", adVarWChar, 0, 0, 32);
+    b.AddField("d_sjc", adDate);
+    const QString makers[] = {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("张会计"), QStringLiteral("李复核")};
+    for (int i = 0; i < Million; ++i) {
+        const double day = 43800 + i % 400;
+        b.AppendRow({Variant(500000 + i * 7 + i % 5), Variant(12 + i % 2), Variant::FromDateTime(day), Variant(1),
+                     Variant(i % 2), Variant(i % 3 == 0 ? 1 : 0), Variant(0), Variant(makers[i % 4]),
+                     Variant::FromDateTime(day + (i % 1440) / 1440.0)});
+    }
+    return b.Finish();
+}
+
+// Resident bytes now, and the highest since the last ResetPeak (the kernel keeps both).
+size_t StatusBytes(const char* field)
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(field, 0) == 0)
+            return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) * 1024;
+    }
+    return 0;
+}
+size_t ResidentBytes()
+{
+    malloc_trim(0);   // freed pages go back, so that only live memory stays resident
+    return StatusBytes("VmRSS:");
+}
+bool ResetPeak()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    return static_cast<bool>(clear);
+}
+
+// Peak over shown; not positive when it could not be measured.
+double RefreshPeakMemoryRatio()
+{
+    IServerConnection* installed = ServerConnection();
+    double ratio = -1;
+    {
+        WritingConnection connection(MillionSwitchRecords());
+        SetServerConnection(&connection);
+        const size_t before = ResidentBytes();
+        {
+            TForm form;
+            form.resize(1049, 582);
+            auto* frame = qobject_cast<TvqQuorvantelixFrame*>(CreateQuorvantelixFrame(&form, 0, TGetParamsEvent([](QString& params) {
+                                                                  params = ListRequest;
+                                                                  return true;
+                                                              })));
+            form.show();
+            QCoreApplication::processEvents();
+            frame->RefreshFrame();
+            QCoreApplication::processEvents();
+            const size_t shown = ResidentBytes();
+            if (ResetPeak()) {
+                frame->RefreshFrame();
+                QCoreApplication::processEvents();
+                const size_t peak = StatusBytes("VmHWM:");
+                if (frame->ADODataSet1->RecordCount() == Million && shown > before && peak > before) {
+                    ratio = static_cast<double>(peak - before) / static_cast<double>(shown - before);
+                    std::printf("refresh of 1,000,000 records: list shown %zu MiB, peak during the refresh %zu MiB above the start\n",
+                                (shown - before) >> 20, (peak - before) >> 20);
+                }
+            }
+        }
+        SetServerConnection(installed);
+    }
+    return ratio;
+}
+
 void RegisterBenchmarks()
 {
     // Build the data before anything is measured.
@@ -188,9 +317,10 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TScopedMessageBoxService boxes(&Boxes);
+    const double peakMemory = RefreshPeakMemoryRatio();
     const int status = RunBenchmarksWithRatios(
         argc, argv, {{"workspace_refresh_100k_vs_method_and_parse", "BM_WorkspaceRefresh", "BM_MethodAndParse"}},
-        RegisterBenchmarks);
+        RegisterBenchmarks, {{"refresh_peak_memory_1m_vs_shown", peakMemory}});
     List.reset();
     Server.reset();
     return status;
