@@ -85,7 +85,7 @@ const std::vector<int64_t>& MillionKeys()
         std::vector<int64_t> values;
         values.reserve(Million);
         for (int i = 0; i < Million; ++i)
-            values.push_back(static_cast<int64_t>(i) * 7919 + 104729);
+            values.push_back(static_cast<int64_t>(i) * 2003 + 104729);   // l_id is a 32-bit integer
         return values;
     }();
     return keys;

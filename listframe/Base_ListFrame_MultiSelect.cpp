@@ -113,15 +113,28 @@ void SelectAll(TDataSet* DataSet, const QStringList& Names, const TCanSelectEven
         const Recordset& source = *ado->Recordset();
         const std::shared_ptr<Recordset> clone = source.Clone(adLockReadOnly);
         clone->SetFilter(source.Filter());
-        if (clone->RecordCount() <= 0)
+        const int count = clone->RecordCount();
+        if (count <= 0)
             return;
-        Selection.Reserve(Selection.Count() + clone->RecordCount());
-        clone->MoveFirst();
+        // The node IDs go into the selection in one batch, which it indexes in one pass; what
+        // was gathered before an error of the owner's handler is selected all the same.
         const TNodeIDReader reader(Names, *clone);
-        while (!clone->Eof()) {
-            AddIfSelectable(CanSelectEvent, Selection, reader.Read());
-            clone->MoveNext();
+        std::vector<Variant> selectable;
+        selectable.reserve(static_cast<size_t>(count));
+        try {
+            for (int position = 1; position <= count; ++position) {
+                Variant nodeID = reader.ReadAt(position);
+                bool canSelect = true;
+                if (CanSelectEvent.Assigned())
+                    CanSelectEvent(nodeID, canSelect);
+                if (canSelect)
+                    selectable.push_back(std::move(nodeID));
+            }
+        } catch (...) {
+            Selection.AddAll(std::move(selectable));
+            throw;
         }
+        Selection.AddAll(std::move(selectable));
         return;
     }
     TRestorePositionGuard restore(DataSet);

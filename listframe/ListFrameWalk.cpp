@@ -42,6 +42,17 @@ Variant TNodeIDReader::Read() const
     return VarArrayOf(std::move(elements));
 }
 
+Variant TNodeIDReader::ReadAt(int Position) const
+{
+    if (FSingle)
+        return FRecordset->ValueAt(FColumns[0], Position);
+    std::vector<Variant> elements;
+    elements.reserve(FColumns.size());
+    for (const int column : FColumns)
+        elements.push_back(FRecordset->ValueAt(column, Position));
+    return VarArrayOf(std::move(elements));
+}
+
 bool DataSetHasRecords(const TDataSet* DataSet)
 {
     return DataSet && DataSet->Active() && !DataSet->IsEmpty();

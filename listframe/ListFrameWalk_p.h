@@ -25,6 +25,8 @@ public:
     TNodeIDReader(const QStringList& Names, const TDataSet& Source);
 
     Variant Read() const;
+    // The node ID at a 1-based position of the record set's view (record-set readers only).
+    Variant ReadAt(int Position) const;
 
 private:
     const Recordset* FRecordset = nullptr;

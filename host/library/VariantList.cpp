@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The list keeps its values in slots, in the order they were added. A deleted value leaves a
@@ -19,7 +21,7 @@ namespace {
 // the list but not in the index.
 bool IsFindable(const Variant& value)
 {
-    return value == value;
+    return value.Type() == VarType::Integer || value == value;
 }
 
 uint64_t MixHash(uint64_t h)
@@ -40,19 +42,26 @@ uint64_t MixHash(uint64_t h)
 constexpr uint32_t kEmpty = 0;
 constexpr uint32_t kIntegerFlag = 0x80000000u;
 
-// One entry of the index: the slot (plus one; 0 is an empty entry), the upper half of the
-// value's hash, and an integer value itself (node IDs mostly are integers; the flag says so).
-// Most probes that are not the value then cost no comparison of Variants, an integer is found
-// without reading the list, and an entry's home is known from its tag alone.
+// One entry of the index, eight bytes: the slot (plus one; 0 is an empty entry) and either a
+// 32-bit integer value itself (node IDs mostly are such integers; the flag says so) or the
+// upper half of the value's hash. An integer is then found without reading the list, most
+// probes that are not the value cost no comparison of Variants, and an entry's home is known
+// without reading its value.
 struct Entry {
-    uint32_t slotAndFlag = kEmpty;   // slot + 1, with kIntegerFlag when `integer` holds the value
-    uint32_t tag = 0;
-    int64_t integer = 0;
+    uint32_t slotAndFlag = kEmpty;   // slot + 1, with kIntegerFlag when `payload` is the value
+    uint32_t payload = 0;            // the integer value, or the hash's upper half
 
     bool Empty() const { return slotAndFlag == kEmpty; }
     size_t Slot() const { return (slotAndFlag & ~kIntegerFlag) - 1; }
     bool HoldsInteger() const { return (slotAndFlag & kIntegerFlag) != 0; }
+    int32_t Integer() const { return static_cast<int32_t>(payload); }
 };
+
+bool IsSmallInteger(const Variant& value)
+{
+    return value.Type() == VarType::Integer && value.AsIntegerUnchecked() >= INT32_MIN &&
+           value.AsIntegerUnchecked() <= INT32_MAX;
+}
 
 }  // namespace
 
@@ -84,28 +93,75 @@ public:
     static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
     size_t Home(uint32_t tag) const { return static_cast<size_t>(tag) & (table.size() - 1); }
 
+    Entry MakeEntry(size_t slot, uint64_t hash) const
+    {
+        const Variant& value = values[slot];
+        if (IsSmallInteger(value))
+            return Entry{static_cast<uint32_t>(slot + 1) | kIntegerFlag,
+                         static_cast<uint32_t>(static_cast<int32_t>(value.AsIntegerUnchecked()))};
+        return Entry{static_cast<uint32_t>(slot + 1), TagOf(hash)};
+    }
+
+    // The home of an entry, from the entry alone.
+    size_t HomeOf(const Entry& entry) const
+    {
+        if (entry.HoldsInteger())
+            return Home(TagOf(HashOf(Variant(entry.Integer()))));
+        return Home(entry.payload);
+    }
+
     void Place(size_t slot, uint64_t hash)
     {
         const size_t mask = table.size() - 1;
-        const uint32_t tag = TagOf(hash);
-        size_t at = Home(tag);
+        const Entry entry = MakeEntry(slot, hash);
+        size_t at = Home(TagOf(hash));
         while (!table[at].Empty())
             at = (at + 1) & mask;
-        const Variant& value = values[slot];
-        const bool integer = value.Type() == VarType::Integer;
-        table[at] = Entry{static_cast<uint32_t>(slot + 1) | (integer ? kIntegerFlag : 0), tag,
-                          integer ? value.AsIntegerUnchecked() : 0};
+        table[at] = entry;
         ++used;
     }
 
-    // Builds the index again over the live, findable slots, in slot order.
+    // Builds the index again over the live, findable slots. The entries are made in one pass
+    // over the list, sorted by their home (a stable radix sort, so that equal values keep their
+    // order) and placed in that order: the table is written front to back instead of at random,
+    // which for a large list (a select all) is what the time goes into.
     void Rehash(size_t capacity)
     {
         table.assign(capacity, Entry{});
         used = 0;
-        for (size_t slot = 0; slot < values.size(); ++slot)
-            if (!IsDead(slot) && IsFindable(values[slot]))
-                Place(slot, HashOf(values[slot]));
+        struct Pending {
+            uint32_t home;
+            Entry entry;
+        };
+        std::vector<Pending> pending;
+        pending.reserve(static_cast<size_t>(Count()));
+        for (size_t slot = 0; slot < values.size(); ++slot) {
+            if (IsDead(slot) || !IsFindable(values[slot]))
+                continue;
+            const uint64_t hash = HashOf(values[slot]);
+            pending.push_back(Pending{static_cast<uint32_t>(Home(TagOf(hash))), MakeEntry(slot, hash)});
+        }
+        std::vector<Pending> sorted(pending.size());
+        const unsigned bits = static_cast<unsigned>(std::countr_zero(capacity));
+        for (unsigned shift = 0; shift < bits; shift += 11) {
+            size_t counts[2048] = {};
+            for (const Pending& p : pending)
+                ++counts[(p.home >> shift) & 2047];
+            size_t start = 0;
+            for (size_t& c : counts)
+                start += std::exchange(c, start);
+            for (const Pending& p : pending)
+                sorted[counts[(p.home >> shift) & 2047]++] = p;
+            pending.swap(sorted);
+        }
+        const size_t mask = capacity - 1;
+        for (const Pending& p : pending) {
+            size_t at = p.home;
+            while (!table[at].Empty())
+                at = (at + 1) & mask;
+            table[at] = p.entry;
+        }
+        used = pending.size();
     }
 
     // Room in the index for one more entry (before its value is added).
@@ -123,14 +179,18 @@ public:
         const uint64_t hash = HashOf(value);
         const uint32_t tag = TagOf(hash);
         const size_t mask = table.size() - 1;
-        const bool integer = value.Type() == VarType::Integer;
+        const bool integer = IsSmallInteger(value);
+        const int32_t sought = integer ? static_cast<int32_t>(value.AsIntegerUnchecked()) : 0;
         for (size_t at = Home(tag); !table[at].Empty(); at = (at + 1) & mask) {
             const Entry& e = table[at];
-            if (e.tag != tag)
-                continue;
-            // Two integers are equal when their values are; anything else is compared as Variants.
-            const bool equal = integer && e.HoldsInteger() ? e.integer == value.AsIntegerUnchecked()
-                                                           : values[e.Slot()] == value;
+            // Two integers are equal when their values are; an integer entry can equal another
+            // kind of value (1 equals 1.0), which is then compared as Variants, as is every
+            // other entry whose hash half agrees.
+            bool equal;
+            if (e.HoldsInteger())
+                equal = integer ? e.Integer() == sought : values[e.Slot()] == value;
+            else
+                equal = e.payload == tag && values[e.Slot()] == value;
             if (equal) {
                 lastEntry = at;
                 return static_cast<int64_t>(e.Slot());
@@ -152,7 +212,7 @@ public:
             hole = (hole + 1) & mask;
         // Backward shift: later entries of the run move into the hole when their home allows.
         for (size_t next = (hole + 1) & mask; !table[next].Empty(); next = (next + 1) & mask) {
-            const size_t home = Home(table[next].tag);
+            const size_t home = HomeOf(table[next]);
             const bool canMove = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
             if (canMove) {
                 table[hole] = table[next];
@@ -304,6 +364,27 @@ int TVariantList::Add(const Variant& value)
     if (findable)
         d->Place(d->values.size() - 1, Private::HashOf(value));
     return position;
+}
+
+void TVariantList::AddAll(std::vector<Variant> values)
+{
+    if (values.empty())
+        return;
+    const size_t total = d->values.size() + values.size();
+    // A large batch is indexed in one sorted pass; a small one entry by entry.
+    if (values.size() * 8 < d->values.size() + 64) {
+        for (Variant& value : values)
+            Add(value);
+        return;
+    }
+    d->GrowForAdd();
+    if (d->values.empty())
+        d->values = std::move(values);
+    else
+        d->values.insert(d->values.end(), std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
+    if (d->deadCount > 0)
+        d->CoverSlots();
+    d->Rehash(std::max<size_t>(16, std::bit_ceil(total * 2 + 2)));
 }
 
 void TVariantList::Reserve(int count)

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 // Raised for a position outside the list.
 class VQ_HOSTLIB_EXPORT EListError : public Exception {
@@ -31,6 +32,9 @@ public:
     // O(log n) otherwise); throws EListError outside 0..Count()-1.
     const Variant& Get(int index) const;
     const Variant& operator[](int index) const { return Get(index); }
+    // Appends VALUES in order, as Add would one by one; a large batch (a select all) is indexed
+    // in one pass.
+    void AddAll(std::vector<Variant> values);
     // Room for COUNT values in all, so that adding that many allocates nothing more.
     void Reserve(int count);
     // Removes the value at INDEX, moving the later ones one position down (O(log n));

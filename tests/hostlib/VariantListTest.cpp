@@ -122,7 +122,15 @@ TEST(VariantList, shouldAgreeWithAPlainVectorThroughManyDeletionsAndAdditions)
         list.Add(Variant(model.back()));
     }
     for (int step = 0; step < 3000; ++step) {
-        if (step % 5 == 4) {
+        if (step % 1000 == 999) {
+            // A batch, as a select all adds it (indexed in one pass when it is large).
+            std::vector<Variant> batch;
+            for (int i = 0; i < 700; ++i) {
+                model.push_back(static_cast<int>(next() % 1000));
+                batch.emplace_back(model.back());
+            }
+            list.AddAll(std::move(batch));
+        } else if (step % 5 == 4) {
             model.push_back(static_cast<int>(next() % 1000));
             EXPECT_EQ(list.Add(Variant(model.back())), static_cast<int>(model.size()) - 1);
         } else if (!model.empty()) {
@@ -142,6 +150,19 @@ TEST(VariantList, shouldAgreeWithAPlainVectorThroughManyDeletionsAndAdditions)
     }
     for (int position = 0; position < static_cast<int>(model.size()); ++position)
         ASSERT_EQ(list.Get(position), Variant(model[static_cast<size_t>(position)]));
+    ExpectConsistent(list);
+}
+
+TEST(VariantList, shouldTakeABatchIntoAnEmptyListInOrder)
+{
+    TVariantList list;
+    list.AddAll({Variant(4), Variant(QStringLiteral("x")), Variant(4.0), Variant(std::nan("")), Variant(9)});
+    EXPECT_EQ(Flatten(list), QStringLiteral("4,x,4,NAN,9"));
+    EXPECT_EQ(list.IndexOf(Variant(4)), 0);
+    EXPECT_EQ(list.IndexOf(Variant(9)), 4);
+    EXPECT_EQ(list.IndexOf(Variant(std::nan(""))), -1);
+    list.Delete(0);
+    EXPECT_EQ(list.IndexOf(Variant(4)), 1);
     ExpectConsistent(list);
 }
 
