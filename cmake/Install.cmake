@@ -176,6 +176,9 @@ install(FILES ${CMAKE_SOURCE_DIR}/docs/embedding.md
 file(GLOB tool_docs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOURCE_DIR}/docs/*.png)
 list(FILTER tool_docs EXCLUDE REGEX "/embedding\\.md$")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${tool_docs}
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vqquorvantelix-tools COMPONENT tools)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/host/server/README.md
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vqquorvantelix-tools RENAME server.md COMPONENT tools)
+  DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME server.md COMPONENT tools)
+# Example settings of the tools' services (NAME.conf.example), beside their docs.
+file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.conf.example)
+install(FILES ${example_settings} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)

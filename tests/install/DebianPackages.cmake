@@ -29,7 +29,7 @@ set(dev_files
 set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright)
 # The network service and its unit, once the build has them.
 if(EXISTS ${BUILD}/bin/vqserverd)
-  list(APPEND tools_files ./usr/bin/vqserverd)
+  list(APPEND tools_files ./usr/bin/vqserverd ./usr/share/doc/vqquorvantelix-tools/examples/vqserverd.conf.example)
 endif()
 file(GLOB_RECURSE units ${SOURCE}/host/*.service ${SOURCE}/host/*.service.in)
 foreach(unit ${units})
