@@ -5,6 +5,7 @@
 #include "Variant.h"
 
 #include <QHash>
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 
 #include "GridTypes.h"
 #include "TEvent.h"
@@ -303,7 +305,15 @@ private:
     void BuildComponents();
     void StoreColumnWidth(const TColumnEh* Column);
     void AddDefaultWidthsItem();
+    // The node ID the record actions act on: the current record's, in multi-select mode the
+    // first selected one's, during a double click with MultiSelectEx the double-clicked one's.
+    Variant TargetNodeID();
+
     QString FColumnWidthsSection;
     QHash<QString, int> FDefaultWidths;   // upper-cased field name → width in pixels
     std::unique_ptr<Ui::BaseListFrame> ui;
+    // While a double click with MultiSelectEx runs its actions: the node ID of its row.
+    std::optional<Variant> FDoubleClickTarget;
+    // The status columns that verify mode added itself, the only ones it takes away again.
+    QList<QPointer<TColumnEh>> FVerifyAddedColumns;
 };

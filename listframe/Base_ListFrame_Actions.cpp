@@ -15,6 +15,7 @@
 #include "VariantList.h"
 
 #include <QClipboard>
+#include <QScopedValueRollback>
 #include <QCursor>
 #include <QGuiApplication>
 
@@ -22,17 +23,6 @@ namespace {
 
 // The virtual-key code of the letter C.
 constexpr int VK_C = 67;
-
-// The node ID the record actions act on: the current record's, or in multi-select mode the
-// first selected one's (Null when nothing is selected).
-Variant TargetNodeID(TBaseListFrame& Frame)
-{
-    if (Frame.MultiSelect()) {
-        const TVariantList* selection = Frame.Selection();
-        return selection->Count() > 0 ? selection->Get(0) : Variant::Null();
-    }
-    return Frame.GetCurrentNodeID();
-}
 
 // What a double click runs for one popup menu entry while the entry is visible: its action,
 // else its click handler, else the fallback action.
@@ -56,11 +46,10 @@ void CopyToClipboard(const QString& Text)
 
 // Raises a record event for the target record and reloads on it when the owner says the data
 // changed.
-void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
+void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event, const Variant& nodeID)
 {
     if (!Event.Assigned())
         return;
-    const Variant nodeID = TargetNodeID(Frame);
     if (nodeID.IsEmptyOrNull())
         return;
     if (Event(nodeID))
@@ -70,6 +59,15 @@ void RunRecordEvent(TBaseListFrame& Frame, const TEditNodeEvent& Event)
 } // namespace
 
 // ---- Record actions ----
+
+Variant TBaseListFrame::TargetNodeID()
+{
+    if (FDoubleClickTarget)
+        return *FDoubleClickTarget;
+    if (MultiSelect())
+        return FSelection->Count() > 0 ? FSelection->Get(0) : Variant::Null();
+    return GetCurrentNodeID();
+}
 
 void TBaseListFrame::acAddExecute(QObject* Sender)
 {
@@ -84,7 +82,7 @@ void TBaseListFrame::acOpenExecute(QObject* Sender)
 {
     if (!FOnOpenNode.Assigned())
         return;
-    const Variant nodeID = TargetNodeID(*this);
+    const Variant nodeID = TargetNodeID();
     if (nodeID.IsEmptyOrNull())
         return;
     FOnOpenNode(nodeID);
@@ -92,27 +90,27 @@ void TBaseListFrame::acOpenExecute(QObject* Sender)
 
 void TBaseListFrame::acEditExecute(QObject* Sender)
 {
-    RunRecordEvent(*this, FOnEditNode);
+    RunRecordEvent(*this, FOnEditNode, TargetNodeID());
 }
 
 void TBaseListFrame::acDelExecute(QObject* Sender)
 {
-    RunRecordEvent(*this, FOnDelNode);
+    RunRecordEvent(*this, FOnDelNode, TargetNodeID());
 }
 
 void TBaseListFrame::acVerifyExecute(QObject* Sender)
 {
-    RunRecordEvent(*this, FOnVerifyNode);
+    RunRecordEvent(*this, FOnVerifyNode, TargetNodeID());
 }
 
 void TBaseListFrame::acUndoExecute(QObject* Sender)
 {
-    RunRecordEvent(*this, FOnUndoNode);
+    RunRecordEvent(*this, FOnUndoNode, TargetNodeID());
 }
 
 void TBaseListFrame::acUnVerifyExecute(QObject* Sender)
 {
-    RunRecordEvent(*this, FOnUnVerifyNode);
+    RunRecordEvent(*this, FOnUnVerifyNode, TargetNodeID());
 }
 
 void TBaseListFrame::acRefreshExecute(QObject* Sender)
@@ -138,7 +136,7 @@ void TBaseListFrame::acSelectUpdate(QObject* Sender)
     if (!action)
         return;
     action->SetEnabled(DataSetHasRecords(dsData->DataSet()) && action->OnExecute().Assigned()
-                       && (!GetMultiSelect() || FSelection->Count() > 0));
+                       && (!GetMultiSelect() || FSelection->Count() > 0 || FDoubleClickTarget));
 }
 
 void TBaseListFrame::RefreshFrame()
@@ -169,6 +167,11 @@ void TBaseListFrame::GridListDblClick(QObject* Sender)
     const TGridCoord cell = DBGridEh1->MouseCoord(point.x(), point.y());
     if (cell.X < 0 || cell.Y < DBGridEh1->TitleOffset())
         return;
+    // With MultiSelectEx the first press only added the row to (or took it from) the
+    // selection; the user still means the row that was double-clicked, which that press made
+    // current, not the first one selected.
+    const QScopedValueRollback<std::optional<Variant>> target(
+        FDoubleClickTarget, FMultiSelectEx && GetMultiSelect() ? std::optional(GetCurrentNodeID()) : std::nullopt);
     RunMenuEntry(NacEdit, acEdit);
     RunMenuEntry(NacOpen, acOpen);
 }

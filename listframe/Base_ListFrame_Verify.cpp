@@ -35,6 +35,12 @@ void TBaseListFrame::SetVerifyEnabled(bool Value)
         return;
     FVerifyEnabled = enabled;
     if (enabled) {
+        // An owner's own column of one of these fields is used as it is, and stays the
+        // owner's when verify mode goes.
+        FVerifyAddedColumns.clear();
+        for (const QString& name : {StatusFieldName, MakerFieldName, VerifierFieldName})
+            if (ColumnByFieldName(name, false) == nullptr)
+                FVerifyAddedColumns.append(ColumnByFieldName(name, true));
         TColumnEh* status = ColumnByFieldName(StatusFieldName, true);
         ApplyColumnSpec(status, QStringLiteral("Width=30;Title=状态;align=left;Index=")
                                     + (GetMultiSelect() ? QStringLiteral("1") : QStringLiteral("0")));
@@ -52,8 +58,9 @@ void TBaseListFrame::SetVerifyEnabled(bool Value)
         if (DBGridEh1->FrozenCols() > 0)
             DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() + 1);
     } else {
-        for (const QString& name : {StatusFieldName, MakerFieldName, VerifierFieldName})
-            delete ColumnByFieldName(name, false);
+        for (const QPointer<TColumnEh>& column : std::as_const(FVerifyAddedColumns))
+            delete column.data();
+        FVerifyAddedColumns.clear();
         if (DBGridEh1->FrozenCols() > 0)
             DBGridEh1->SetFrozenCols(DBGridEh1->FrozenCols() - 1);
     }

@@ -455,6 +455,17 @@ TEST_F(DoubleClicks, shouldActOnTheRowThatTheFirstPressSelectedInMultiSelect)
     EXPECT_EQ(SelectionText(), "4");
 }
 
+TEST_F(DoubleClicks, shouldActOnTheDoubleClickedRowWithMultiSelectEx)
+{
+    Load(5);
+    Track();
+    GoTo(2);
+    Frame->SetMultiSelect(true);   // 2 selected
+    Frame->SetMultiSelectEx(true);
+    DoubleClick(CellCenter("vc_name", 4));
+    EXPECT_EQ(Events.join(','), "edit:4,open:4");
+}
+
 TEST_F(DoubleClicks, shouldRunNothingWithAnEmptySelection)
 {
     Load(5);

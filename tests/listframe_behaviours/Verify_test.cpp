@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(Verify, VerifyWithMultiSelect,
                          ::testing::Values(OrderCase{"multiSelectBefore", true}, OrderCase{"multiSelectAfter", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(VerifyMode, shouldReapplyAnOwnersColumnInPlaceAndRemoveItWhenOff)
+TEST_F(VerifyMode, shouldReapplyAnOwnersColumnInPlaceAndKeepItWhenOff)
 {
     Frame->ApplyColumnSpec(Frame->ColumnByFieldName("VC_MAKER", true), "width=80;title=经办");
     Frame->ApplyColumnSpec(Frame->ColumnByFieldName("l_note", true), "width=50;title=备注");
@@ -218,7 +218,10 @@ TEST_F(VerifyMode, shouldReapplyAnOwnersColumnInPlaceAndRemoveItWhenOff)
     EXPECT_EQ(Column("VC_MAKER")->Title()->Caption(), QStringLiteral("修改人"));
     EXPECT_EQ(Column("VC_MAKER")->Width(), 60);
     Frame->SetVerifyEnabled(false);
-    EXPECT_EQ(ColumnOrder(), "l_id,vc_name,n_je,l_note");
+    EXPECT_EQ(ColumnOrder(), "l_id,vc_name,n_je,VC_MAKER,l_note") << "the owner's column stays";
+    Frame->SetVerifyEnabled(true);
+    Frame->SetVerifyEnabled(false);
+    EXPECT_EQ(ColumnOrder(), "l_id,vc_name,n_je,VC_MAKER,l_note");
 }
 
 TEST_F(VerifyMode, shouldKeepTheValueListsSingleWhenSwitchedOnAgain)
