@@ -12,24 +12,6 @@ namespace vqserver {
 
 namespace {
 
-constexpr const char* Tables = R"sql(
-CREATE TABLE IF NOT EXISTS user_logins(
-    vc_login  TEXT PRIMARY KEY,
-    l_user    INTEGER NOT NULL UNIQUE REFERENCES users(l_id),
-    vc_hash   TEXT NOT NULL,          -- Argon2id, encoded with its salt and cost
-    l_role    INTEGER NOT NULL DEFAULT 0 CHECK (l_role IN (0, 1)),   -- 0 user, 1 admin
-    l_failed  INTEGER NOT NULL DEFAULT 0
-);
-CREATE TABLE IF NOT EXISTS user_sessions(
-    vc_digest  TEXT PRIMARY KEY,      -- SHA-256 of the token, hex
-    l_user     INTEGER NOT NULL REFERENCES users(l_id),
-    l_created  INTEGER NOT NULL,      -- Unix seconds
-    l_expires  INTEGER NOT NULL,
-    l_revoked  INTEGER NOT NULL DEFAULT 0
-);
-CREATE INDEX IF NOT EXISTS user_sessions_by_user ON user_sessions(l_user);
-)sql";
-
 constexpr size_t TokenBytes = 32;   // 256 bits
 
 std::string Hex(const unsigned char* bytes, size_t size)
@@ -55,11 +37,6 @@ LoginStore::LoginStore(BusinessServer& server) : FServer(server)
 {
     if (sodium_init() < 0)
         throw std::runtime_error("libsodium cannot be initialised");
-}
-
-void LoginStore::EnsureTables(BusinessServer& server)
-{
-    server.InWriteTransaction([&] { server.Database().Exec(Tables); });
 }
 
 int64_t LoginStore::NowUnix()

@@ -35,9 +35,6 @@ class LoginStore {
 public:
     explicit LoginStore(BusinessServer& server);
 
-    // Creates the login tables when the database has none yet.
-    static void EnsureTables(BusinessServer& server);
-
     std::optional<LoginRecord> Find(const QString& loginName);
 
     // A failed login: one more in the count, which the answer's delay grows with. Answers

@@ -1,7 +1,9 @@
 #include "DaemonProcess.h"
 
 #include "BusinessServer.h"
+#include "DemoDatabase.h"
 #include "LoginStore.h"
+#include "PgTestCluster.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -34,18 +36,60 @@ QByteArray DemoPassword(int userId)
     return QStringLiteral("口令-%1-correct horse").arg(userId).toUtf8();
 }
 
-void GiveDemoUsersLogins(const QString& database)
+void GiveDemoUsersLogins(const vqserver::StorageLocation& database)
 {
     vqserver::BusinessServer server(database);
-    vqserver::LoginStore::EnsureTables(server);
     vqserver::LoginStore store(server);
     for (int user = 1; user <= 4; ++user)
         store.SetPassword(DemoLogin(user), DemoPassword(user), vqserver::PasswordHash::Minimum(), user);
     store.SetRole(DemoLogin(1), vqserver::Role::Admin);
 }
 
-DaemonProcess::DaemonProcess(QString database, TlsFiles tls, QStringList extraArguments)
-    : FDatabase(std::move(database)), FTls(std::move(tls)), FExtra(std::move(extraArguments))
+bool OnPostgres()
+{
+    return qEnvironmentVariable("VQ_TEST_ENGINE") == QStringLiteral("postgresql");
+}
+
+DemoNetworkDatabase::DemoNetworkDatabase(const QString& folder, const QString& name)
+{
+    if (OnPostgres()) {
+        pgtest::PgTestCluster& cluster = pgtest::PgTestCluster::Shared();
+        FPgName = cluster.CreateDatabase();
+        FLocation = vqserver::StorageLocation::Postgres(cluster.ConnectionString(FPgName));
+    } else {
+        FLocation = vqserver::StorageLocation::SqliteFile(QDir(folder).filePath(name));
+    }
+    vqserver::Demo::CreateDemoDatabase(FLocation);
+    GiveDemoUsersLogins(FLocation);
+}
+
+DemoNetworkDatabase::~DemoNetworkDatabase()
+{
+    if (!FPgName.isEmpty()) {
+        try {
+            pgtest::PgTestCluster::Shared().DropDatabase(FPgName);
+        } catch (const std::exception&) {
+            // A database a killed instance still held is dropped with the cluster.
+        }
+    }
+}
+
+QStringList DemoNetworkDatabase::DaemonArguments() const
+{
+    if (FLocation.engine == vqserver::StorageLocation::Engine::Postgres)
+        return {QStringLiteral("--pg"), FLocation.target};
+    return {QStringLiteral("--database"), FLocation.target};
+}
+
+QStringList DemoNetworkDatabase::AdminArguments() const
+{
+    if (FLocation.engine == vqserver::StorageLocation::Engine::Postgres)
+        return {QStringLiteral("--pg"), FLocation.target};
+    return {FLocation.target};
+}
+
+DaemonProcess::DaemonProcess(const DemoNetworkDatabase& database, TlsFiles tls, QStringList extraArguments)
+    : FDatabase(database.DaemonArguments()), FTls(std::move(tls)), FExtra(std::move(extraArguments))
 {
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
 }
@@ -60,7 +104,8 @@ DaemonProcess::~DaemonProcess()
 
 bool DaemonProcess::Start(int port)
 {
-    QStringList arguments{QStringLiteral("--database"), FDatabase, QStringLiteral("--listen"),
+    QStringList arguments = FDatabase;
+    arguments += QStringList{QStringLiteral("--listen"),
                           QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--cert"), FTls.cert,
                           QStringLiteral("--key"), FTls.key, QStringLiteral("--login-failure-delay-ms"),
                           QStringLiteral("50"), QStringLiteral("--shutdown-grace-seconds"), QStringLiteral("20")};

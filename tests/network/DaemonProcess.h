@@ -3,6 +3,7 @@
 // logins and passwords, and vqserverd run as a child process on a loopback port.
 #include "ChannelSettings.h"
 #include "NetworkServerConnection.h"
+#include "StorageLocation.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -26,11 +27,34 @@ TlsFiles MakeTlsFiles(const QString& dir);
 QString DemoLogin(int userId);
 QByteArray DemoPassword(int userId);
 // Gives the four demo users their logins, hashed at the minimum cost.
-void GiveDemoUsersLogins(const QString& database);
+void GiveDemoUsersLogins(const vqserver::StorageLocation& database);
+
+// True when VQ_TEST_ENGINE asks for PostgreSQL (the "pg." variant of a test binary).
+bool OnPostgres();
+
+// A new demonstration database with the demo users' logins, on the engine of the run: an
+// SQLite file in `folder`, or a database of the shared test cluster (dropped with the object).
+class DemoNetworkDatabase {
+public:
+    DemoNetworkDatabase(const QString& folder, const QString& name);
+    ~DemoNetworkDatabase();
+    DemoNetworkDatabase(const DemoNetworkDatabase&) = delete;
+    DemoNetworkDatabase& operator=(const DemoNetworkDatabase&) = delete;
+
+    const vqserver::StorageLocation& Location() const { return FLocation; }
+    // vqserverd's and vqserver's words for it: "--database FILE" or "--pg CONNECTION".
+    QStringList DaemonArguments() const;
+    // vqserver's: "FILE", or "--pg CONNECTION".
+    QStringList AdminArguments() const;
+
+private:
+    vqserver::StorageLocation FLocation;
+    QString FPgName;
+};
 
 class DaemonProcess {
 public:
-    DaemonProcess(QString database, TlsFiles tls, QStringList extraArguments = {});
+    DaemonProcess(const DemoNetworkDatabase& database, TlsFiles tls, QStringList extraArguments = {});
     ~DaemonProcess();
     DaemonProcess(const DaemonProcess&) = delete;
     DaemonProcess& operator=(const DaemonProcess&) = delete;
@@ -50,7 +74,7 @@ public:
     QString Output();
 
 private:
-    QString FDatabase;
+    QStringList FDatabase;
     TlsFiles FTls;
     QStringList FExtra;
     QProcess FProcess;

@@ -26,16 +26,15 @@ protected:
         qputenv("VQ_PARAM_KEY", "host-login-16chr");
         Dir = new QTemporaryDir;
         Tls = MakeTlsFiles(Dir->filePath(QStringLiteral("tls")));
-        Database = Dir->filePath(QStringLiteral("demo.sqlite"));
-        vqserver::Demo::CreateDemoDatabase(Database);
-        GiveDemoUsersLogins(Database);
-        Daemon = new DaemonProcess(Database, Tls);
+        Database = new DemoNetworkDatabase(Dir->path(), QStringLiteral("demo.sqlite"));
+        Daemon = new DaemonProcess(*Database, Tls);
         ASSERT_TRUE(Daemon->Start()) << Daemon->Output().toStdString();
     }
 
     static void TearDownTestSuite()
     {
         delete Daemon;
+        delete Database;
         delete Dir;
     }
 
@@ -60,7 +59,7 @@ protected:
 
     static inline QTemporaryDir* Dir = nullptr;
     static inline TlsFiles Tls;
-    static inline QString Database;
+    static inline DemoNetworkDatabase* Database = nullptr;
     static inline DaemonProcess* Daemon = nullptr;
 };
 

@@ -1,6 +1,8 @@
 // Logins and sessions as the server stores them: Argon2id hashes, tokens kept only as their
 // digest, expiry, revocation, failures counted, a password change ending old sessions.
 #include "BusinessServer.h"
+#include "DaemonProcess.h"
+#include "ServerAdmin.h"
 #include "DemoDatabase.h"
 #include "LoginStore.h"
 #include "ReplyCodes.h"
@@ -14,17 +16,16 @@ namespace {
 
 using namespace vqserver;
 
+const QString Clerk = vqtest::DemoLogin(Demo::ClerkUser);
+
 class Logins : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(Dir.isValid());
-        Server = std::make_unique<BusinessServer>(Dir.filePath(QStringLiteral("logins.sqlite")), SqliteOpen::CreateIfMissing);
-        Demo::SeedIfEmpty(*Server);
-        LoginStore::EnsureTables(*Server);
+        Database = std::make_unique<vqtest::DemoNetworkDatabase>(Dir.path(), QStringLiteral("logins.sqlite"));
+        Server = std::make_unique<BusinessServer>(Database->Location());
         Store = std::make_unique<LoginStore>(*Server);
-        Store->SetPassword(QStringLiteral("clerk"), QByteArrayLiteral("clerk-password"), PasswordHash::Minimum(),
-                           Demo::ClerkUser);
     }
 
     // Every text stored in the session table.
@@ -41,6 +42,7 @@ protected:
     }
 
     QTemporaryDir Dir;
+    std::unique_ptr<vqtest::DemoNetworkDatabase> Database;
     std::unique_ptr<BusinessServer> Server;
     std::unique_ptr<LoginStore> Store;
 };
@@ -90,13 +92,13 @@ TEST_F(Logins, failuresAreCountedUntilTheNextLoginAndAPasswordChangeEndsSessions
 {
     EXPECT_EQ(Store->RecordFailure(Demo::ClerkUser), 1);
     EXPECT_EQ(Store->RecordFailure(Demo::ClerkUser), 2);
-    EXPECT_EQ(Store->Find(QStringLiteral("clerk"))->failedLogins, 2);
+    EXPECT_EQ(Store->Find(Clerk)->failedLogins, 2);
     const std::string token = Store->OpenSession(Demo::ClerkUser, 3600);
-    EXPECT_EQ(Store->Find(QStringLiteral("clerk"))->failedLogins, 0);
+    EXPECT_EQ(Store->Find(Clerk)->failedLogins, 0);
 
-    Store->SetPassword(QStringLiteral("clerk"), QByteArrayLiteral("a new password"), PasswordHash::Minimum());
+    Store->SetPassword(Clerk, QByteArrayLiteral("a new password"), PasswordHash::Minimum());
     EXPECT_FALSE(Store->Authenticate(token));
-    const std::optional<LoginRecord> record = Store->Find(QStringLiteral("clerk"));
+    const std::optional<LoginRecord> record = Store->Find(Clerk);
     EXPECT_TRUE(PasswordHash::Verify(record->passwordHash, QByteArrayLiteral("a new password")));
 }
 
@@ -116,12 +118,16 @@ TEST_F(Logins, administrationRefusesWhatWouldBreakTheOneLoginPerUserRule)
               ReplyCode::BadRequest);
     EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("nobody"), password, cost); }), ReplyCode::NotFound);
     EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("ghost"), password, cost, 999); }), ReplyCode::NotFound);
-    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("has space"), password, cost, Demo::ViewerUser); }),
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("has space"), password, cost, 9); }),
               ReplyCode::BadRequest);
     EXPECT_EQ(refusal([&] { Store->SetRole(QStringLiteral("nobody"), Role::Admin); }), ReplyCode::NotFound);
 
-    Store->SetPassword(QStringLiteral("auditor"), password, cost, Demo::ViewerUser);
-    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->userId, Demo::ViewerUser);
+    EXPECT_EQ(refusal([&] { Store->SetPassword(QStringLiteral("auditor"), password, cost, Demo::ViewerUser); }),
+              ReplyCode::BadRequest)
+        << "the viewer has a login already";
+    ServerAdmin::AddUser(*Server, 9, QStringLiteral("赵审计"));
+    Store->SetPassword(QStringLiteral("auditor"), password, cost, 9);
+    EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->userId, 9);
     EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::User);
     Store->SetRole(QStringLiteral("auditor"), Role::Admin);
     EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::Admin);

@@ -9,6 +9,7 @@
 #include "EmbeddedServerConnection.h"
 #include "LoginStore.h"
 #include "ReplyCodes.h"
+#include "StorageLocation.h"
 #include "Storage.h"
 
 #include "vqservice.grpc.pb.h"
@@ -51,23 +52,24 @@ protected:
         qputenv("VQ_PARAM_KEY", "network-test-16c");
         Dir = new QTemporaryDir;
         Tls = MakeTlsFiles(Dir->filePath(QStringLiteral("tls")));
-        Database = NewDatabase(QStringLiteral("shared.sqlite"));
-        Daemon = new DaemonProcess(Database, Tls, {QStringLiteral("--max-request-bytes"), QStringLiteral("262144")});
+        Shared = new DemoNetworkDatabase(Dir->path(), QStringLiteral("shared.sqlite"));
+        Database = Shared->Location();
+        StartFile = Dir->filePath(QStringLiteral("start.sqlite"));
+        Demo::CreateDemoDatabase(StartFile);
+        Daemon = new DaemonProcess(*Shared, Tls, {QStringLiteral("--max-request-bytes"), QStringLiteral("262144")});
         ASSERT_TRUE(Daemon->Start()) << Daemon->Output().toStdString();
     }
 
     static void TearDownTestSuite()
     {
         delete Daemon;
+        delete Shared;
         delete Dir;
     }
 
-    static QString NewDatabase(const QString& name)
+    static std::unique_ptr<DemoNetworkDatabase> NewDatabase(const QString& name)
     {
-        const QString path = Dir->filePath(name);
-        Demo::CreateDemoDatabase(path);
-        GiveDemoUsersLogins(path);
-        return path;
+        return std::make_unique<DemoNetworkDatabase>(Dir->path(), name);
     }
 
     // A raw stub, for what the host's connection never sends.
@@ -83,7 +85,7 @@ protected:
         return vqnet::BusinessService::NewStub(channel);
     }
 
-    static int RecordCount(const QString& database, int accountSet)
+    static int RecordCount(const StorageLocation& database, int accountSet)
     {
         EmbeddedServerConnection embedded(database, Demo::AdminUser);
         const BusinessResult listed = embedded.Call(List, ListRequest(accountSet));
@@ -92,7 +94,9 @@ protected:
 
     static inline QTemporaryDir* Dir = nullptr;
     static inline TlsFiles Tls;
-    static inline QString Database;
+    static inline DemoNetworkDatabase* Shared = nullptr;
+    static inline StorageLocation Database;
+    static inline QString StartFile;   // an SQLite demo file for the start-up refusals
     static inline DaemonProcess* Daemon = nullptr;
 };
 
@@ -199,8 +203,8 @@ TEST_P(EndedSession, answersSessionEndedAndNothingElse)
     }
     case TokenFate::RevokedByTheCommandLine: {
         QProcess cli;
-        cli.start(QStringLiteral(VQSERVER_PATH), {QStringLiteral("user"), QStringLiteral("revoke-sessions"), Database,
-                                                  DemoLogin(Demo::ClerkUser)});
+        cli.start(QStringLiteral(VQSERVER_PATH), QStringList{QStringLiteral("user"), QStringLiteral("revoke-sessions")}
+                                                     + Shared->AdminArguments() + QStringList{DemoLogin(Demo::ClerkUser)});
         ASSERT_TRUE(cli.waitForFinished(30000));
         ASSERT_EQ(cli.exitCode(), 0) << cli.readAllStandardError().toStdString();
         EXPECT_TRUE(cli.readAllStandardOutput().startsWith("1 session(s)"));
@@ -308,12 +312,15 @@ int RunAdmin(const QStringList& arguments, const QByteArray& input, QString* out
 
 TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
 {
-    const QString database = NewDatabase(QStringLiteral("cli.sqlite"));
-    DaemonProcess daemon(database, Tls);
+    const auto db = NewDatabase(QStringLiteral("cli.sqlite"));
+    DaemonProcess daemon(*db, Tls);
+    auto admin = [&](const char* group, const char* command) {
+        return QStringList{QString::fromLatin1(group), QString::fromLatin1(command)} + db->AdminArguments();
+    };
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
     const QString min = QStringLiteral("--hash-cost");
     QString output;
-    ASSERT_EQ(RunAdmin({"user", "add", database, "9", "赵审计", "--login", "auditor", "--admin", min, "min"},
+    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"9", "赵审计", "--login", "auditor", "--admin", min, "min"},
                        "审计员的口令 1\n", &output),
               0)
         << output.toStdString();
@@ -325,21 +332,21 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_GE(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser)), 0) << "the admin role was given";
 
     // Too short a password changes nothing; a new one ends the old sessions.
-    EXPECT_EQ(RunAdmin({"user", "passwd", database, "auditor", min, "min"}, "short\n", &output), 1);
+    EXPECT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", min, "min"}, "short\n", &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("at least 8"))) << output.toStdString();
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "a new user sees no account set yet";
-    ASSERT_EQ(RunAdmin({"user", "passwd", database, "auditor", min, "min"}, "another password\n", &output), 0)
+    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", min, "min"}, "another password\n", &output), 0)
         << output.toStdString();
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
     EXPECT_EQ(auditor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("another password")), QString());
 
     // Without the admin role the admin call is refused.
-    ASSERT_EQ(RunAdmin({"user", "grant", database, "auditor", "user"}, QByteArray(), &output), 0) << output.toStdString();
+    ASSERT_EQ(RunAdmin(admin("user", "grant") + QStringList{"auditor", "user"}, QByteArray(), &output), 0) << output.toStdString();
     QString error;
     EXPECT_EQ(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser), &error), -1);
     EXPECT_EQ(error, QStringLiteral("需要管理员权限"));
-    EXPECT_EQ(RunAdmin({"user", "grant", database, "auditor", "root"}, QByteArray(), &output), 1);
-    EXPECT_EQ(RunAdmin({"user", "revoke-sessions", database, "nobody"}, QByteArray(), &output), 1);
+    EXPECT_EQ(RunAdmin(admin("user", "grant") + QStringList{"auditor", "root"}, QByteArray(), &output), 1);
+    EXPECT_EQ(RunAdmin(admin("user", "revoke-sessions") + QStringList{"nobody"}, QByteArray(), &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("不存在"))) << output.toStdString();
 }
 
@@ -412,7 +419,7 @@ class DaemonStart : public Network, public ::testing::WithParamInterface<StartCa
 TEST_P(DaemonStart, isRefusedWithTheReason)
 {
     QStringList arguments = GetParam().arguments;
-    arguments.replaceInStrings(QStringLiteral("DB"), Database);
+    arguments.replaceInStrings(QStringLiteral("DB"), StartFile);
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::MergedChannels);
     daemon.start(QStringLiteral(VQSERVERD_PATH), arguments);
@@ -435,8 +442,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, DaemonStart, ::testing::ValuesIn(kStarts),
 
 TEST_F(Network, aRestartedInstanceServesTheSameSessionAgain)
 {
-    const QString database = NewDatabase(QStringLiteral("restart.sqlite"));
-    DaemonProcess daemon(database, Tls);
+    const auto db = NewDatabase(QStringLiteral("restart.sqlite"));
+    DaemonProcess daemon(*db, Tls);
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
     const auto clerk = LogInAs(Demo::ClerkUser, Tls, {daemon.Target()});
     ASSERT_TRUE(clerk);
@@ -451,14 +458,14 @@ TEST_F(Network, aRestartedInstanceServesTheSameSessionAgain)
     ASSERT_TRUE(daemon.Start(daemon.Port())) << daemon.Output().toStdString();
     EXPECT_EQ(clerk->BookGrant(12), 1) << clerk->LastError().toStdString();
     EXPECT_EQ(clerk->Call(List, ListRequest(12)).code, 0);
-    EXPECT_EQ(RecordCount(database, 12), 2) << "the refused step changed nothing";
+    EXPECT_EQ(RecordCount(db->Location(), 12), 2) << "the refused step changed nothing";
 }
 
 TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServes)
 {
-    const QString database = NewDatabase(QStringLiteral("kill.sqlite"));
-    DaemonProcess slow(database, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("5000")});
-    DaemonProcess other(database, Tls);
+    const auto db = NewDatabase(QStringLiteral("kill.sqlite"));
+    DaemonProcess slow(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("5000")});
+    DaemonProcess other(*db, Tls);
     ASSERT_TRUE(slow.Start()) << slow.Output().toStdString();
     ASSERT_TRUE(other.Start()) << other.Output().toStdString();
     const auto admin = LogInAs(Demo::AdminUser, Tls, {slow.Target(), other.Target()});
@@ -471,18 +478,18 @@ TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServe
     const BusinessResult killed = step.get();
     EXPECT_EQ(killed.code, NetworkReply::LinkFailed);
     EXPECT_TRUE(killed.message.contains(QStringLiteral("没有重试"))) << killed.message.toStdString();
-    EXPECT_EQ(RecordCount(database, 12), 2) << "the killed step was rolled back, and not repeated";
+    EXPECT_EQ(RecordCount(db->Location(), 12), 2) << "the killed step was rolled back, and not repeated";
 
     // The same session goes on at the other instance.
     EXPECT_EQ(admin->Call(List, ListRequest(12)).code, 0);
     EXPECT_EQ(admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)).code, 0);
-    EXPECT_EQ(RecordCount(database, 12), 3);
+    EXPECT_EQ(RecordCount(db->Location(), 12), 3);
 }
 
 TEST_F(Network, aStopFinishesTheRunningStepFirst)
 {
-    const QString database = NewDatabase(QStringLiteral("stop.sqlite"));
-    DaemonProcess daemon(database, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("1500")});
+    const auto db = NewDatabase(QStringLiteral("stop.sqlite"));
+    DaemonProcess daemon(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("1500")});
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
     const auto admin = LogInAs(Demo::AdminUser, Tls, {daemon.Target()});
     ASSERT_TRUE(admin);
@@ -494,7 +501,7 @@ TEST_F(Network, aStopFinishesTheRunningStepFirst)
     const BusinessResult finished = step.get();
     EXPECT_EQ(finished.code, 0) << finished.message.toStdString();
     EXPECT_EQ(daemon.ExitCode(), 0);
-    EXPECT_EQ(RecordCount(database, 12), 3);
+    EXPECT_EQ(RecordCount(db->Location(), 12), 3);
     EXPECT_TRUE(daemon.Output().contains(QStringLiteral("stopped")));
 }
 

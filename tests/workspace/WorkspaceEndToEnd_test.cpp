@@ -78,12 +78,14 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         Database = Dir.filePath(QStringLiteral("demo.sqlite"));
-        Demo::CreateDemoDatabase(Database);
 #ifdef VQ_E2E_OVER_NETWORK
-        vqtest::GiveDemoUsersLogins(Database);
+        // On the engine of the run: its "pg." variant serves a PostgreSQL database.
+        NetworkDatabase = std::make_unique<vqtest::DemoNetworkDatabase>(Dir.path(), QStringLiteral("demo.sqlite"));
         Tls = vqtest::MakeTlsFiles(Dir.filePath(QStringLiteral("tls")));
-        Daemon = std::make_unique<vqtest::DaemonProcess>(Database, Tls);
+        Daemon = std::make_unique<vqtest::DaemonProcess>(*NetworkDatabase, Tls);
         ASSERT_TRUE(Daemon->Start()) << Daemon->Output().toStdString();
+#else
+        Demo::CreateDemoDatabase(Database);
 #endif
         BoxesInstalled = std::make_unique<TScopedMessageBoxService>(&Boxes);
         SetIniFilename(Dir.filePath(QStringLiteral("vqhost.ini")));
@@ -96,6 +98,10 @@ protected:
         FreeForm();
         SetServerConnection(nullptr);
         Connection.reset();
+#ifdef VQ_E2E_OVER_NETWORK
+        Daemon.reset();
+        NetworkDatabase.reset();
+#endif
         SetIniFilename(QString());
         SetHostExecutablePath(QString());
         BoxesInstalled.reset();
@@ -178,6 +184,7 @@ protected:
     QTemporaryDir Dir;
     QString Database;
 #ifdef VQ_E2E_OVER_NETWORK
+    std::unique_ptr<vqtest::DemoNetworkDatabase> NetworkDatabase;
     vqtest::TlsFiles Tls;
     std::unique_ptr<vqtest::DaemonProcess> Daemon;
 #endif

@@ -42,7 +42,6 @@ bool ReadLoginPassword(const AdminInvocation& call, QByteArray* password)
 
 void AddLogin(const AdminInvocation& call, BusinessServer& server, int64_t userId, const QByteArray& password)
 {
-    LoginStore::EnsureTables(server);
     LoginStore store(server);
     store.SetPassword(*call.options.login, password, CostOf(call.options), userId);
     if (call.options.admin)
@@ -66,7 +65,6 @@ int UserPasswd(const AdminInvocation& call)
     if (!ReadPassword(call.err, &password))
         return AdminExit::Error;
     BusinessServer server(DatabaseLocation(call));
-    LoginStore::EnsureTables(server);
     LoginStore(server).SetPassword(call.arguments[1], password, CostOf(call.options), newLoginUser);
     call.out << "Password of " << call.arguments[1] << " set; its sessions were ended.\n";
     return AdminExit::Ok;
@@ -80,7 +78,6 @@ int UserGrantRole(const AdminInvocation& call)
         return AdminExit::Error;
     }
     BusinessServer server(DatabaseLocation(call));
-    LoginStore::EnsureTables(server);
     LoginStore(server).SetRole(call.arguments[1], role == QLatin1String("admin") ? Role::Admin : Role::User);
     call.out << call.arguments[1] << " now has the " << role << " role.\n";
     return AdminExit::Ok;
@@ -89,7 +86,6 @@ int UserGrantRole(const AdminInvocation& call)
 int UserRevokeSessions(const AdminInvocation& call)
 {
     BusinessServer server(DatabaseLocation(call));
-    LoginStore::EnsureTables(server);
     LoginStore store(server);
     const int revoked = store.RevokeSessions(store.RequireUser(call.arguments[1]));
     call.out << revoked << " session(s) of " << call.arguments[1] << " ended.\n";

@@ -167,8 +167,8 @@ Status BusinessService::Logout(grpc::ServerContext* context, const vqnet::Empty*
 
 Status BusinessService::Health(grpc::ServerContext*, const vqnet::Empty*, vqnet::HealthReply* reply)
 {
-    reply->set_engine("SQLite");
     const Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
+        reply->set_engine(server.Database().EngineName());
         server.InReadTransaction([&] { server.Database().Exec("SELECT 1"); });
         return Status::OK;
     });

@@ -14,7 +14,9 @@ Serves the business server over gRPC with TLS. Settings, in a config file as "NA
 lines or as flags (flags win):
 
   listen ADDRESS:PORT          where to listen (default 127.0.0.1:50051, loopback only)
-  database FILE                the server's SQLite database (must exist)
+  database FILE                the server's SQLite database (must exist), or
+  pg CONNECTION                its PostgreSQL database (libpq connection string or URI;
+                               the password from PGPASSFILE or ~/.pgpass, never here)
   cert FILE, key FILE          the server's PEM certificate chain and private key
   plaintext-loopback-dev       development only: no TLS; refused for non-loopback addresses
   workers N                    business calls run at once (default 8)
@@ -74,6 +76,7 @@ const std::vector<Option>& Options()
     static const std::vector<Option> options = {
         {"listen", true, Text(&DaemonSettings::listen)},
         {"database", true, Text(&DaemonSettings::database)},
+        {"pg", true, Text(&DaemonSettings::pg)},
         {"cert", true, Text(&DaemonSettings::certFile)},
         {"key", true, Text(&DaemonSettings::keyFile)},
         {"plaintext-loopback-dev", false, Flag(&DaemonSettings::plaintextLoopbackDev)},
@@ -178,8 +181,9 @@ std::optional<DaemonSettings> ParseDaemonArguments(const QStringList& arguments,
         if (!Apply(settings, name, value, error))
             return std::nullopt;
     }
-    if (settings.database.isEmpty()) {
-        error = QStringLiteral("no database given (database FILE)");
+    if (settings.database.isEmpty() == settings.pg.isEmpty()) {
+        error = settings.pg.isEmpty() ? QStringLiteral("no database given (database FILE or pg CONNECTION)")
+                                      : QStringLiteral("database and pg exclude each other");
         return std::nullopt;
     }
     return settings;

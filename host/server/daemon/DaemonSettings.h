@@ -10,7 +10,8 @@ namespace vqserverd {
 
 struct DaemonSettings {
     QString listen = QStringLiteral("127.0.0.1:50051");   // loopback only unless told otherwise
-    QString database;              // the server's SQLite file (must exist)
+    QString database;              // the server's SQLite file (must exist), or
+    QString pg;                    // a PostgreSQL database: libpq connection string or URI
     QString certFile;              // PEM certificate chain of this server
     QString keyFile;               // PEM private key of the certificate
     bool plaintextLoopbackDev = false;   // development only: no TLS, loopback addresses only

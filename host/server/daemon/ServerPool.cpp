@@ -2,11 +2,11 @@
 
 namespace vqserverd {
 
-ServerPool::ServerPool(const QString& databasePath, int size,
+ServerPool::ServerPool(const vqserver::StorageLocation& location, int size,
                        const std::function<void(vqserver::BusinessServer&)>& prepare)
 {
     for (int i = 0; i < size; ++i) {
-        FServers.push_back(std::make_unique<vqserver::BusinessServer>(databasePath));
+        FServers.push_back(std::make_unique<vqserver::BusinessServer>(location));
         if (prepare)
             prepare(*FServers.back());
         FFree.push_back(FServers.back().get());

@@ -2,6 +2,7 @@
 // A fixed number of business servers on one database, each with its own connection, lent to
 // one call at a time: a connection runs one transaction at a time, and calls run at once.
 #include "BusinessServer.h"
+#include "StorageLocation.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -17,7 +18,7 @@ class ServerPool {
 public:
     // Opens `size` connections to the database; `prepare` runs on each once. Throws what
     // BusinessServer throws for a database that cannot be used.
-    ServerPool(const QString& databasePath, int size, const std::function<void(vqserver::BusinessServer&)>& prepare);
+    ServerPool(const vqserver::StorageLocation& location, int size, const std::function<void(vqserver::BusinessServer&)>& prepare);
 
     // A connection lent to the holder until it goes out of scope.
     class Lease {

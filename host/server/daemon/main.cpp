@@ -3,6 +3,7 @@
 #include "DaemonSettings.h"
 #include "LoginStore.h"
 #include "ServerPool.h"
+#include "StorageLocation.h"
 
 #include "ChannelSettings.h"
 
@@ -94,8 +95,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vqserverd: %s\n%s", error.toUtf8().constData(), vqserverd::DaemonUsage);
         return 1;
     }
-    if (!QFileInfo(settings->database).isFile())
+    if (!settings->database.isEmpty() && !QFileInfo(settings->database).isFile())
         return Fail(QStringLiteral("the database %1 does not exist").arg(settings->database));
+    const vqserver::StorageLocation location = settings->pg.isEmpty()
+        ? vqserver::StorageLocation::SqliteFile(settings->database)
+        : vqserver::StorageLocation::Postgres(settings->pg);
+    // Names the database without the connection string, which may carry secrets.
+    const QString databaseName = settings->pg.isEmpty() ? settings->database : QStringLiteral("PostgreSQL");
     const std::shared_ptr<grpc::ServerCredentials> credentials = Credentials(*settings, error);
     if (!credentials)
         return Fail(error);
@@ -103,15 +109,14 @@ int main(int argc, char** argv)
     std::unique_ptr<vqserverd::ServerPool> pool;
     try {
         pool = std::make_unique<vqserverd::ServerPool>(
-            settings->database, settings->workers, [&](vqserver::BusinessServer& server) {
-                vqserver::LoginStore::EnsureTables(server);
+            location, settings->workers, [&](vqserver::BusinessServer& server) {
                 if (settings->pauseBeforeCommitMs > 0) {
                     const int pause = settings->pauseBeforeCommitMs;
                     server.SetBeforeCommitHook([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); });
                 }
             });
     } catch (const std::exception& e) {
-        return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(settings->database, QString::fromUtf8(e.what())));
+        return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(databaseName, QString::fromUtf8(e.what())));
     }
     vqserverd::BusinessService service(*settings, *pool);
 
@@ -129,7 +134,7 @@ int main(int argc, char** argv)
     if (!server || port == 0)
         return Fail(QStringLiteral("cannot listen on %1").arg(settings->listen));
     const std::optional<HostPort> address = ParseHostPort(settings->listen);
-    std::printf("vqserverd: serving %s on %s:%d\n", settings->database.toUtf8().constData(),
+    std::printf("vqserverd: serving %s on %s:%d\n", databaseName.toUtf8().constData(),
                 address->host.toUtf8().constData(), port);
     std::fflush(stdout);
 
