@@ -52,7 +52,8 @@ public:
     void ApplyCaption(const QString& caption) override { FButton->setText(caption); }
     void ApplyHint(const QString& hint) override
     {
-        FButton->setToolTip(PlainToolTip(GetShortHint(hint)));
+        FHint = GetShortHint(hint);
+        ApplyToolTip();
         FButton->setStatusTip(GetLongHint(hint));
     }
     void ApplyImageIndex(int index) override
@@ -60,7 +61,12 @@ public:
         if (FImages)
             FButton->setIcon(FImages->Icon(index));
     }
-    void ApplyShortCut(int) override {}
+    // A button shows no shortcut of its own: its tool tip names the action's.
+    void ApplyShortCut(int shortCut) override
+    {
+        FShortCut = shortCut;
+        ApplyToolTip();
+    }
     void ApplyChecked(bool) override {}
     bool Enabled() const override { return FButton->isEnabled(); }
     void ApplyEnabled(bool enabled) override { FButton->setEnabled(enabled); }
@@ -79,6 +85,14 @@ public:
     }
 
 private:
+    void ApplyToolTip()
+    {
+        const QString keys = ShortCutToText(FShortCut);
+        FButton->setToolTip(PlainToolTip(keys.isEmpty() || FHint.isEmpty() ? FHint : FHint + QStringLiteral(" (%1)").arg(keys)));
+    }
+
+    QString FHint;
+    int FShortCut = 0;
     QAbstractButton* FButton;
     QPointer<TImageList> FImages;
 };

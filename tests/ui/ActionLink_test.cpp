@@ -1,5 +1,6 @@
 #include "ActionLink.h"
 #include "ShownText.h"
+#include "ShortCut.h"
 #include "Exception.h"
 #include "StandardImages.h"
 #include "TAction.h"
@@ -54,7 +55,7 @@ TEST_F(ActionLinkTest, shouldTakeEveryPropertyOfTheActionWhenLinked)
     Button->setText("old");
     Button->hide();
     LinkAction(Button, Refresh, Images);
-    EXPECT_EQ(State(Button), "刷新|刷新|重新读取列表|enabled|shown|picture");
+    EXPECT_EQ(State(Button), "刷新|刷新 (F5)|重新读取列表|enabled|shown|picture");
     EXPECT_EQ(LinkedAction(Button), Refresh);
     EXPECT_EQ(Button->icon().pixmap(16, 16).toImage(), Images->Pixmap(11).toImage());
 }
@@ -67,10 +68,10 @@ TEST_F(ActionLinkTest, shouldFollowTheActionsLaterChanges)
     Refresh->SetEnabled(false);
     Refresh->SetVisible(false);
     Refresh->SetImageIndex(-1);
-    EXPECT_EQ(State(Button), "重新读取|读取|读取|disabled|hidden|no picture");
+    EXPECT_EQ(State(Button), "重新读取|读取 (F5)|读取|disabled|hidden|no picture");
     Refresh->SetVisible(true);
     Refresh->SetEnabled(true);
-    EXPECT_EQ(State(Button), "重新读取|读取|读取|enabled|shown|no picture");
+    EXPECT_EQ(State(Button), "重新读取|读取 (F5)|读取|enabled|shown|no picture");
 }
 
 struct PlainHintCase {
@@ -83,6 +84,7 @@ class ActionLinkPlainHint : public ActionLinkTest, public ::testing::WithParamIn
 
 TEST_P(ActionLinkPlainHint, shouldShowTheHintAsPlainTextOnButtonsAndMenuItems)
 {
+    Refresh->SetShortCut(0);   // the hint alone
     QAction item;
     LinkAction(Button, Refresh, Images);
     LinkAction(&item, Refresh, Images);
@@ -192,6 +194,17 @@ TEST_F(ActionLinkTest, shouldShowAndHideAToolBarButtonThroughItsToolBarAction)
     EXPECT_FALSE(place->isVisible());
     Refresh->SetVisible(true);
     EXPECT_TRUE(place->isVisible());
+}
+
+// A button shows no shortcut of its own: its tool tip names the action's, and follows it.
+TEST_F(ActionLinkTest, shouldNameTheShortcutInTheToolTipOfAButton)
+{
+    LinkAction(Button, Refresh, Images);
+    EXPECT_EQ(Button->toolTip(), "刷新 (F5)");
+    Refresh->SetShortCut(scCtrl + 'F');
+    EXPECT_EQ(Button->toolTip(), "刷新 (Ctrl+F)");
+    Refresh->SetShortCut(0);
+    EXPECT_EQ(Button->toolTip(), "刷新");
 }
 
 TEST_F(ActionLinkTest, shouldShowTheShortcutBesideTheCaptionOfAQtAction)
