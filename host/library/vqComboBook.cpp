@@ -5,6 +5,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QHBoxLayout>
 #include <QToolButton>
 
@@ -18,9 +20,32 @@ QString EntryText(const QString& code, const QString& caption)
 
 }  // namespace
 
+namespace {
+
+// Shows a chosen name too long for the box ending in "…", not cut through a character; the
+// whole name is the box's tool tip.
+class ElidingComboBox : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        const QRect text = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        option.currentText = fontMetrics().elidedText(option.currentText, Qt::ElideRight, text.width() - 2);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+};
+
+} // namespace
+
 class TvqComboBook::Private {
 public:
-    explicit Private(TvqComboBook* owner) : combo(new QComboBox(owner)), editButton(new QToolButton(owner)) {}
+    explicit Private(TvqComboBook* owner) : combo(new ElidingComboBox(owner)), editButton(new QToolButton(owner)) {}
 
     QComboBox* combo;
     QToolButton* editButton;
@@ -201,6 +226,7 @@ void TvqComboBook::ShowChosen()
 {
     d->filling = true;
     d->combo->setCurrentIndex(d->value.isEmpty() ? -1 : static_cast<int>(d->codes.indexOf(d->value)));
+    d->combo->setToolTip(d->combo->currentText());
     d->filling = false;
 }
 

@@ -138,6 +138,10 @@ public:
     TGridCoord MouseCoord(int x, int y) const;
     // A screen point in client coordinates.
     QPoint ClientFromGlobal(const QPoint& global) const;
+    // The whole text of the cell under a client point when the cell shows it shortened
+    // (ending in "…"); empty when it fits, and for check boxes and wrapped cells. What the
+    // grid's tool tip shows.
+    QString CellToolTip(const QPoint& point) const;
     // The rectangle of a cell in client coordinates (lines excluded); empty when not shown.
     QRect CellRect(const TGridCoord& coord) const;
     // Record number shown in grid row `row`, or -1 for the title row and rows without a record.
@@ -190,6 +194,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

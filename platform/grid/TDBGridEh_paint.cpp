@@ -7,7 +7,10 @@
 #include "TApplication.h"
 #include "TDataSet.h"
 
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPaintEvent>
+#include <QToolTip>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -98,8 +101,11 @@ void DrawCellContent(QPainter& painter, const QRect& rect, const TColumnEh* colu
         const QRect inner = rect.adjusted(TextMargin, TextMargin, -TextMargin, -TextMargin);
         painter.drawText(inner, align | Qt::AlignTop | Qt::TextWordWrap, params.Text);
     } else {
+        // A text that does not fit ends in "…" instead of being cut through a character; the
+        // grid's tool tip shows it whole.
         const QRect inner = rect.adjusted(TextMargin, 0, -TextMargin, 0);
-        painter.drawText(inner, align | Qt::AlignVCenter | Qt::TextSingleLine, params.Text);
+        const QString shown = QFontMetrics(params.Font).elidedText(params.Text, Qt::ElideRight, inner.width());
+        painter.drawText(inner, align | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 }
 
@@ -171,8 +177,10 @@ void TDBGridEh::PaintTitleCell(QPainter& painter, const QRect& rect, TColumnEh* 
             textRect.translate(1, 1);
         painter.setFont(d->TitleFont);
         painter.setPen(FixedTextColor);
+        const QString shown =
+            QFontMetrics(d->TitleFont).elidedText(column->Title()->Caption(), Qt::ElideRight, textRect.width());
         painter.drawText(textRect, QtAlignment(column->Title()->Alignment()) | Qt::AlignVCenter | Qt::TextSingleLine,
-                         column->Title()->Caption());
+                         shown);
     }
     painter.restore();
 }
@@ -330,4 +338,59 @@ void TDBGridEh::PaintGridLines(QPainter& painter, const TGridLayout& layout)
             painter.drawLine(0, titleHeight, right, titleHeight);
         }
     }
+}
+
+QString TDBGridEh::CellToolTip(const QPoint& point) const
+{
+    const TGridLayout layout = Layout();
+    const TGridCoord coord = layout.HitTest(point);
+    if (coord.X < IndicatorOffset() || coord.Y < 0)
+        return {};
+    TColumnEh* column = ColumnOfCol(coord.X);
+    const QRect rect = layout.CellRect(coord);
+    if (column == nullptr || column->Checkboxes() || rect.isEmpty())
+        return {};
+    QString text;
+    QFont font;
+    int room = rect.width() - 2 * TextMargin;
+    if (coord.Y < TitleOffset()) {
+        text = column->Title()->Caption();
+        font = d->TitleFont;
+        if (column->Title()->SortMarker() != smNoneEh)
+            room -= MarkerRoom;
+    } else {
+        if (column->WordWrap())
+            return {};
+        TDataSet* dataSet = DataSet();
+        const int recNo = layout.RecordOfDataRow(coord.Y - TitleOffset());
+        if (dataSet == nullptr || recNo < 1)
+            return {};
+        const TActiveRecordScope scope(dataSet, recNo);
+        if (!scope.Valid())
+            return {};
+        TColCellParamsEh params;
+        params.Font = this->font();
+        try {
+            column->GetColCellParams(params);
+        } catch (...) {
+            return {};   // a failing cell event is reported by the paint, not by a tool tip
+        }
+        text = params.Text;
+        font = params.Font;
+    }
+    return QFontMetrics(font).horizontalAdvance(text) > room ? text : QString();
+}
+
+bool TDBGridEh::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = CellToolTip(help->pos());
+        if (text.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), text, viewport(), CellRect(MouseCoord(help->pos().x(), help->pos().y())));
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QSet>
 #include <QTest>
+#include <QHelpEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -216,3 +218,24 @@ TEST_F(GridFixture, shouldRenderChineseTitlesAndValues)
 }
 
 }  // namespace
+
+// A text wider than its cell is shortened with "…" and shown whole as the cell's tool tip;
+// a text that fits has none.
+TEST_F(GridFixture, shouldShowTheWholeTextOfAShortenedCellAsItsToolTip)
+{
+    Grid.Columns()->Items(2)->SetWidth(24);   // vc_name: "名称3" needs more
+    Grid.Columns()->Items(1)->Title()->SetCaption(QStringLiteral("理财产品切换凭证是否做完"));
+    Load(5);
+    DataSet.SetRecNo(1);
+    const QRect narrow = Grid.CellRect({Grid.IndicatorOffset() + 2, 3});
+    const QRect wide = Grid.CellRect({Grid.IndicatorOffset() + 0, 3});
+    const QRect title = Grid.CellRect({Grid.IndicatorOffset() + 1, 0});
+    EXPECT_EQ(Grid.CellToolTip(narrow.center()), QStringLiteral("名称3"));
+    EXPECT_EQ(Grid.CellToolTip(wide.center()), QString());
+    EXPECT_EQ(Grid.CellToolTip(title.center()), QStringLiteral("理财产品切换凭证是否做完"));
+
+    QHelpEvent help(QEvent::ToolTip, narrow.center(), Grid.viewport()->mapToGlobal(narrow.center()));
+    QCoreApplication::sendEvent(Grid.viewport(), &help);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("名称3"));
+    QToolTip::hideText();
+}

@@ -116,3 +116,22 @@ TEST(ComboBookWithoutServer, shouldOfferNothingAndGrantNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A name too long for the box is shown whole as the box's tool tip (the box itself ends it in
+// "…"); the tip follows the choice.
+TEST_F(ComboBook, shouldShowTheChosenNameWholeAsItsToolTip)
+{
+    server.dictionaries[QStringLiteral("用户账套")].append({QStringLiteral("14"), QStringLiteral("专户理财三号资产管理计划")});
+    chooser.resize(201, 20);
+    chooser.show();
+    chooser.SetValue(QStringLiteral("14"));
+    EXPECT_EQ(chooser.ComboBox()->toolTip(), QStringLiteral("14_专户理财三号资产管理计划"));
+    chooser.SetValue(QStringLiteral("12"));
+    EXPECT_EQ(chooser.ComboBox()->toolTip(), QStringLiteral("12_基金A"));
+    chooser.SetValue(QString());
+    EXPECT_EQ(chooser.ComboBox()->toolTip(), QString());
+}
+
+} // namespace
