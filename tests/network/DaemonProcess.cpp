@@ -4,6 +4,7 @@
 #include "DemoDatabase.h"
 #include "LoginStore.h"
 #include "PgTestCluster.h"
+#include "Storage.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -43,6 +44,43 @@ void GiveDemoUsersLogins(const vqserver::StorageLocation& database)
     for (int user = 1; user <= 4; ++user)
         store.SetPassword(DemoLogin(user), DemoPassword(user), vqserver::PasswordHash::Minimum(), user);
     store.SetRole(DemoLogin(1), vqserver::Role::Admin);
+}
+
+void CloneAccountSet(const vqserver::StorageLocation& database, int from, int to, const QString& suffix)
+{
+    // ?1 the new account set, ?2 the old one, ?3 the offset of copied row ids.
+    static const char* const copies[] = {
+        "INSERT INTO grants(l_user, l_ztbh, l_bits) SELECT l_user, ?1, l_bits FROM grants WHERE l_ztbh = ?2 AND ?3 > 0",
+        "INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz, l_keyuser) SELECT ?1, vc_csdm, vc_csz, l_keyuser "
+        "FROM account_params WHERE l_ztbh = ?2 AND ?3 > 0",
+        "INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc) "
+        "SELECT l_id + ?3, ?1, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
+        "WHERE l_ztbh = ?2",
+        "INSERT INTO holdings(l_ztbh, d_rq, l_zqid, n_sl) SELECT ?1, d_rq, l_zqid, n_sl FROM holdings "
+        "WHERE l_ztbh = ?2 AND ?3 > 0",
+        "INSERT INTO vouchers(l_id, l_ztbh, d_rq, vc_pzh, l_sh) SELECT l_id + ?3, ?1, d_rq, vc_pzh, l_sh FROM vouchers "
+        "WHERE l_ztbh = ?2",
+        "INSERT INTO valuation_tables(l_ztbh, d_rq, l_qr) SELECT ?1, d_rq, l_qr FROM valuation_tables "
+        "WHERE l_ztbh = ?2 AND ?3 > 0",
+        "INSERT INTO vat_ledger(l_id, l_ztbh, d_rq, l_zqid, n_je, l_xfl) SELECT l_id + ?3, ?1, d_rq, l_zqid, n_je, l_xfl "
+        "FROM vat_ledger WHERE l_ztbh = ?2",
+        "INSERT INTO subject_balances(l_ztbh, d_rq, vc_kmdm, vc_kmmc, l_xfl, l_kmlb, l_lccp, n_ye) "
+        "SELECT ?1, d_rq, vc_kmdm, vc_kmmc, l_xfl, l_kmlb, l_lccp, n_ye FROM subject_balances WHERE l_ztbh = ?2 AND ?3 > 0",
+        "INSERT INTO spv_income_subjects(l_ztbh, l_zqid, vc_kmdm, vc_kmmc) SELECT ?1, l_zqid, vc_kmdm, vc_kmmc "
+        "FROM spv_income_subjects WHERE l_ztbh = ?2 AND ?3 > 0",
+    };
+    vqserver::BusinessServer server(database);
+    server.InWriteTransaction([&] {
+        vqserver::Storage& db = server.Database();
+        db.Prepare("INSERT INTO account_sets(l_ztbh, vc_name, l_kind) SELECT ?1, ?3, l_kind FROM account_sets "
+                   "WHERE l_ztbh = ?2")
+            .Bind(1, to)
+            .Bind(2, from)
+            .Bind(3, QStringLiteral("%1号%2").arg(to).arg(suffix))
+            .Run();
+        for (const char* copy : copies)
+            db.Prepare(copy).Bind(1, to).Bind(2, from).Bind(3, int64_t(to) * 100000).Run();
+    });
 }
 
 bool OnPostgres()

@@ -29,6 +29,10 @@ QByteArray DemoPassword(int userId);
 // Gives the four demo users their logins, hashed at the minimum cost.
 void GiveDemoUsersLogins(const vqserver::StorageLocation& database);
 
+// Copies account set `from` (its name with `suffix`, grants, parameters, switch records and
+// accounting facts) as the new account set `to`, so that switch steps run on it as on `from`.
+void CloneAccountSet(const vqserver::StorageLocation& database, int from, int to, const QString& suffix);
+
 // True when VQ_TEST_ENGINE asks for PostgreSQL (the "pg." variant of a test binary).
 bool OnPostgres();
 
