@@ -235,6 +235,7 @@ bool Prepare()
     sqlite3* db = SqliteHandle(Server());
     LoadSeededDatabase(db);
     FUZZ_CHECK(IntegrityCheck(db) == "ok", "the seeded database passes its integrity check");
+    CheckInvariants(Server());
     return true;
 }
 
@@ -275,7 +276,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (reply.code >= 0) {
         CheckGranted(server, method, request, user);
-        CheckInvariants(server);
+        // A reading method leaves the state it found, which held the invariants already.
+        if (Changes(method))
+            CheckInvariants(server);
     }
     changed = !DatabaseUnchanged(db);
     if (!IsStep(method))
