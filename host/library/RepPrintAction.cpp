@@ -12,7 +12,10 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QScreen>
 #include <QPrinter>
 
 #include <cerrno>
@@ -22,6 +25,7 @@ namespace {
 void RealPreview(QWidget* parent, QPrinter& printer, const TRepPrintAction::TPaintReport& paint)
 {
     QPrintPreviewDialog dialog(&printer, parent);
+    SizePreviewForReading(dialog, parent);
     // The preview paints inside its own event handling: errors are reported there, not thrown
     // through Qt's event loop.
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
@@ -47,6 +51,21 @@ bool PdfIsComplete(const QString& path)
 }
 
 }  // namespace
+
+void SizePreviewForReading(QPrintPreviewDialog& dialog, const QWidget* parent)
+{
+    const QScreen* screen = parent != nullptr && parent->screen() != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    // Qt opens its preview small, with the whole page shrunk into it: most of the screen and
+    // pages as wide as the preview make a list readable at once.
+    const QRect area = screen->availableGeometry();
+    const QSize size(area.width() * 85 / 100, area.height() * 85 / 100);
+    dialog.resize(size);
+    dialog.move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    if (auto* pages = dialog.findChild<QPrintPreviewWidget*>())
+        pages->fitToWidth();
+}
 
 class TRepPrintAction::Private {
 public:

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+class QPrintPreviewDialog;
 class QPrinter;
 class QWidget;
 
@@ -56,3 +57,7 @@ private:
     class Private;
     std::unique_ptr<Private> d;
 };
+
+// Gives a print preview most of the screen its parent is on, centred, with the pages as wide
+// as the preview, so that a list can be read without zooming first.
+VQ_HOSTLIB_EXPORT void SizePreviewForReading(QPrintPreviewDialog& dialog, const QWidget* parent);

@@ -5,7 +5,11 @@
 #include "RepPrintAction.h"
 #include "StagedFile.h"
 
+#include <QGuiApplication>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QScreen>
 
 namespace {
 
@@ -175,3 +179,27 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PrintFailureCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
+
+namespace {
+
+// The preview opens over most of the screen with the pages as wide as it, not at Qt's small
+// default size with the whole page shrunk into it.
+TEST(PrintPreviewSize, shouldOpenOverMostOfTheScreenWithPagesAsWideAsThePreview)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    QPrintPreviewDialog dialog(&printer);
+    const QSize qtDefault = dialog.size();
+    SizePreviewForReading(dialog, nullptr);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_GE(dialog.width(), area.width() * 8 / 10);
+    EXPECT_GE(dialog.height(), area.height() * 8 / 10);
+    EXPECT_LE(dialog.width(), area.width());
+    EXPECT_GT(dialog.width(), qtDefault.width());
+    auto* pages = dialog.findChild<QPrintPreviewWidget*>();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->zoomMode(), QPrintPreviewWidget::FitToWidth);
+}
+
+} // namespace
