@@ -4,11 +4,15 @@
 #include "IModuleForm.h"
 #include "ServerConnection.h"
 #include "Vqiniutils.h"
+#include "vqComboBook.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QComboBox>
+#include <QLabel>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QScreen>
 
 namespace {
@@ -27,7 +31,7 @@ bool OnSomeScreen(const QRect& frame)
 
 } // namespace
 
-HostWindow::HostWindow(QWidget* moduleForm, IServerConnection* connection)
+HostWindow::HostWindow(QWidget* moduleForm, IServerConnection* connection, const QString& server)
     : FForm(moduleForm)
 {
     setWindowTitle(QStringLiteral("基金核算 — 参考宿主"));
@@ -38,6 +42,43 @@ HostWindow::HostWindow(QWidget* moduleForm, IServerConnection* connection)
     setCentralWidget(FForm);
     FForm->installEventFilter(this);
     BuildMenus(connection);
+    BuildStatusBar(connection, server);
+}
+
+void HostWindow::BuildStatusBar(IServerConnection* connection, const QString& server)
+{
+    const int userId = connection->CurrentUserID();
+    QString userName;
+    for (const DictionaryItem& item : connection->Dictionary(QStringLiteral("用户列表")))
+        if (item.code == QString::number(userId))
+            userName = item.caption;
+    FUser = new QLabel(userName.isEmpty() ? QStringLiteral("用户：%1").arg(userId)
+                                          : QStringLiteral("用户：%1（%2）").arg(userName).arg(userId), this);
+    FAccountSet = new QLabel(this);
+    FServer = new QLabel(QStringLiteral("数据库：%1").arg(server), this);
+    for (QLabel* label : {FUser, FAccountSet, FServer})
+        label->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(FUser);
+    statusBar()->addWidget(FAccountSet, 1);
+    statusBar()->addPermanentWidget(FServer);
+    // The form's chooser is the one place the account set is chosen, by the user or through
+    // the host message.
+    if (FForm)
+        if (auto* chooser = FForm->findChild<TvqComboBook*>(QStringLiteral("cb_ztbh")))
+            connect(chooser, &TvqComboBook::ValueChanged, this, &HostWindow::ShowAccountSet);
+    ShowAccountSet();
+}
+
+void HostWindow::ShowAccountSet()
+{
+    const auto* chooser = FForm ? FForm->findChild<TvqComboBook*>(QStringLiteral("cb_ztbh")) : nullptr;
+    const QString chosen = chooser && !chooser->Value().isEmpty() ? chooser->ComboBox()->currentText() : QString();
+    FAccountSet->setText(QStringLiteral("账套：%1").arg(chosen.isEmpty() ? QStringLiteral("未选择") : chosen));
+}
+
+QString HostWindow::StatusText() const
+{
+    return QStringList{FUser->text(), FAccountSet->text(), FServer->text()}.join(QStringLiteral(" | "));
 }
 
 void HostWindow::BuildMenus(IServerConnection* connection)

@@ -6,11 +6,14 @@
 #include <QPointer>
 
 class IServerConnection;
+class QLabel;
 
 class HostWindow : public QMainWindow {
     Q_OBJECT
 public:
-    HostWindow(QWidget* moduleForm, IServerConnection* connection);
+    // SERVER names the database or server the connection reaches, for the status bar (never
+    // a password).
+    HostWindow(QWidget* moduleForm, IServerConnection* connection, const QString& server = QString());
 
     // Sends the host message that chooses account set ID to the module's form.
     void ChooseAccountSet(int id);
@@ -19,6 +22,8 @@ public:
     QWidget* ModuleForm() const { return FForm; }
     // Writes the window's place and size to the host's ini file; false when it cannot.
     bool SaveGeometry() const;
+    // The status bar's texts: the logged-in user, the chosen account set, the database.
+    QString StatusText() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -26,6 +31,12 @@ protected:
 private:
     void BuildMenus(IServerConnection* connection);
     void RestoreGeometry();
+    void BuildStatusBar(IServerConnection* connection, const QString& server);
+    void ShowAccountSet();
+
+    QLabel* FUser = nullptr;
+    QLabel* FAccountSet = nullptr;
+    QLabel* FServer = nullptr;
 
     QPointer<QWidget> FForm;
 };

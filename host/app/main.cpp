@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTextStream>
 #include <QTimer>
@@ -81,6 +82,21 @@ std::unique_ptr<IServerConnection> OpenEmbedded(const HostOptions& options, QStr
         error = QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what()));
     }
     return nullptr;
+}
+
+// What the status bar names as the database: the SQLite file, the PostgreSQL database's
+// name (the connection text may hold a password, so nothing else of it), or the servers.
+QString ServerDescription(const HostOptions& options)
+{
+    if (!options.serverTargets.isEmpty())
+        return options.serverTargets.join(QStringLiteral(", "));
+    if (!options.pgConnection.isEmpty()) {
+        static const QRegularExpression dbname(QStringLiteral("(?:^|\\s)dbname\\s*=\\s*'?([^'\\s]+)"));
+        const QRegularExpressionMatch match = dbname.match(options.pgConnection);
+        return match.hasMatch() ? QStringLiteral("PostgreSQL %1").arg(match.captured(1)) : QStringLiteral("PostgreSQL");
+    }
+    return options.databasePath.isEmpty() ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite"))
+                                          : options.databasePath;
 }
 
 // A login to vqserverd: through the login dialog, or with a password from standard input.
@@ -160,7 +176,7 @@ int main(int argc, char** argv)
 
     int result = 0;
     {
-        HostWindow window(form, connection.get());
+        HostWindow window(form, connection.get(), ServerDescription(*options));
         window.show();
         if (options->accountSet)
             window.ChooseAccountSet(*options->accountSet);

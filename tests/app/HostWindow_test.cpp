@@ -2,9 +2,12 @@
 #include "HostWindow.h"
 #include "ScriptedServerConnection.h"
 #include "TForm.h"
+#include "Vqiniutils.h"
+#include "vqComboBook.h"
 
 #include <QApplication>
 #include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,30 @@ TEST(HostWindow, shouldCloseOnlyWhenTheModulesFormAgreesToClose)
     form->close();
     QApplication::processEvents();
     EXPECT_FALSE(host.isVisible());
+}
+
+// The status bar names the logged-in user, the chosen account set (following the form's
+// chooser) and the database.
+TEST(HostWindow, shouldShowTheUserTheAccountSetAndTheDatabaseInItsStatusBar)
+{
+    QTemporaryDir dir;
+    SetIniFilename(dir.filePath(QStringLiteral("vqhost.ini")));
+    ScriptedServerConnection server;
+    server.userId = 1;
+    server.dictionaries.insert(QStringLiteral("用户列表"), {{QStringLiteral("1"), QStringLiteral("系统管理员")}});
+    server.dictionaries.insert(QStringLiteral("用户账套"),
+                               {{QStringLiteral("14"), QStringLiteral("专户理财三号资产管理计划")}});
+    auto* form = new TForm;
+    auto* chooser = new TvqComboBook(form);
+    chooser->setObjectName(QStringLiteral("cb_ztbh"));
+    {
+        HostWindow host(form, &server, QStringLiteral("/data/demo.sqlite"));
+        EXPECT_EQ(host.StatusText(), QStringLiteral("用户：系统管理员（1） | 账套：未选择 | 数据库：/data/demo.sqlite"));
+        chooser->SetValue(QStringLiteral("14"));
+        EXPECT_EQ(host.StatusText(),
+                  QStringLiteral("用户：系统管理员（1） | 账套：14_专户理财三号资产管理计划 | 数据库：/data/demo.sqlite"));
+    }
+    SetIniFilename(QString());
 }
 
 } // namespace
