@@ -1,5 +1,6 @@
 #include "vqComboBook.h"
 
+#include "Hints.h"
 #include "ServerConnection.h"
 #include "TApplication.h"
 
@@ -226,7 +227,8 @@ void TvqComboBook::ShowChosen()
 {
     d->filling = true;
     d->combo->setCurrentIndex(d->value.isEmpty() ? -1 : static_cast<int>(d->codes.indexOf(d->value)));
-    d->combo->setToolTip(d->combo->currentText());
+    // The account sets' names are the server's: shown as they are, never as markup.
+    d->combo->setToolTip(PlainToolTip(d->combo->currentText()));
     d->filling = false;
 }
 

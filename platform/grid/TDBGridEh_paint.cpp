@@ -1,6 +1,8 @@
 // TDBGridEh: painting of the title row, the indicator column, the data cells and the lines.
 #include "TDBGridEh.h"
 
+#include "Hints.h"
+
 #include "PaintCheckBox.h"
 #include "TDBGridEh_p.h"
 
@@ -389,7 +391,9 @@ bool TDBGridEh::viewportEvent(QEvent* event)
         if (text.isEmpty())
             QToolTip::hideText();
         else
-            QToolTip::showText(help->globalPos(), text, viewport(), CellRect(MouseCoord(help->pos().x(), help->pos().y())));
+            // Cell texts are the server's: shown as they are, never as markup.
+            QToolTip::showText(help->globalPos(), PlainToolTip(text), viewport(),
+                               CellRect(MouseCoord(help->pos().x(), help->pos().y())));
         return true;
     }
     return QAbstractScrollArea::viewportEvent(event);

@@ -12,6 +12,8 @@
 #include <QHelpEvent>
 #include <QToolTip>
 
+#include "ShownText.h"
+
 namespace {
 
 TEST_F(GridFixture, shouldReadOnlyTheRowsOnTheScreenWithoutMovingTheCurrentRecord)
@@ -237,5 +239,18 @@ TEST_F(GridFixture, shouldShowTheWholeTextOfAShortenedCellAsItsToolTip)
     QHelpEvent help(QEvent::ToolTip, narrow.center(), Grid.viewport()->mapToGlobal(narrow.center()));
     QCoreApplication::sendEvent(Grid.viewport(), &help);
     EXPECT_EQ(QToolTip::text(), QStringLiteral("名称3"));
+    QToolTip::hideText();
+}
+
+TEST_F(GridFixture, shouldShowACellsToolTipAsPlainText)
+{
+    const QString markup = QStringLiteral("<img src=\"x.png\"><b>理财产品切换凭证是否做完</b>");
+    Grid.Columns()->Items(1)->Title()->SetCaption(markup);
+    Load(5);
+    const QRect title = Grid.CellRect({Grid.IndicatorOffset() + 1, 0});
+
+    QHelpEvent help(QEvent::ToolTip, title.center(), Grid.viewport()->mapToGlobal(title.center()));
+    QCoreApplication::sendEvent(Grid.viewport(), &help);
+    EXPECT_EQ(ShownText(QToolTip::text()), markup);
     QToolTip::hideText();
 }

@@ -1,5 +1,6 @@
 // TvqComboBook: the account sets of the current user, the chosen id as text, its change
 // event, and the grant bits.
+#include "ShownText.h"
 #include "ScriptedServerConnection.h"
 #include "vqComboBook.h"
 
@@ -132,6 +133,14 @@ TEST_F(ComboBook, shouldShowTheChosenNameWholeAsItsToolTip)
     EXPECT_EQ(chooser.ComboBox()->toolTip(), QStringLiteral("12_基金A"));
     chooser.SetValue(QString());
     EXPECT_EQ(chooser.ComboBox()->toolTip(), QString());
+}
+
+TEST_F(ComboBook, shouldShowTheChosenNameAsPlainTextInItsToolTip)
+{
+    server.dictionaries[QStringLiteral("用户账套")].append({QStringLiteral("14"), QStringLiteral("<img src=\"x.png\">专户")});
+    chooser.show();
+    chooser.SetValue(QStringLiteral("14"));
+    EXPECT_EQ(ShownText(chooser.ComboBox()->toolTip()), QStringLiteral("14_<img src=\"x.png\">专户"));
 }
 
 } // namespace
