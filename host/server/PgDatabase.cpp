@@ -77,15 +77,22 @@ Statement& PgDatabase::Prepare(const char* sql)
 
 void PgDatabase::Begin(TransactionKind kind)
 {
+    // Read: one snapshot for the whole method; a read-only transaction never conflicts.
+    // Write: READ COMMITTED, so each statement sees what committed before it, and the checks
+    // that follow the account set's row lock read the state the previous step left.
+    const char* begin = kind == TransactionKind::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
+                                                      : "BEGIN ISOLATION LEVEL READ COMMITTED";
     ReconnectIfBroken();
-    if (kind == TransactionKind::Read) {
-        // One snapshot for the whole method; a read-only transaction never conflicts.
-        Exec("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
-        return;
+    try {
+        Exec(begin);
+    } catch (const PgError& error) {
+        // A connection that broke since the last method is found only now; nothing has been
+        // done yet, so connecting again and beginning anew is safe.
+        if (error.ErrorKind() != DatabaseError::Kind::ConnectionLost)
+            throw;
+        Connect();
+        Exec(begin);
     }
-    // READ COMMITTED: each statement sees what committed before it, so the checks that follow
-    // the account set's row lock read the state the previous step on that account set left.
-    Exec("BEGIN ISOLATION LEVEL READ COMMITTED");
 }
 
 void PgDatabase::Commit()

@@ -1,0 +1,158 @@
+// The audit trail: one row per switch step whatever it answers, in the step's own transaction;
+// append-only; and it replays to the switch records.
+#include "ServerTestSupport.h"
+
+#include "AdminCommands.h"
+#include "AuditTrail.h"
+#include "DemoDatabase.h"
+
+#include <QDateTime>
+
+namespace servertest {
+namespace {
+
+using namespace vqserver;
+
+constexpr int Set12 = Demo::SwitchAccountSet;
+constexpr int Day = Demo::SwitchDay;
+
+class AuditTrailTest : public DemoServerTest {
+protected:
+    QList<AuditRow> Rows(std::optional<int64_t> accountSet = std::nullopt)
+    {
+        QList<AuditRow> rows;
+        Server().InReadTransaction([&] { rows = AuditTrail(Server().Database()).Rows(accountSet); });
+        return rows;
+    }
+    QStringList Mismatches()
+    {
+        QStringList mismatches;
+        Server().InReadTransaction([&] { mismatches = AuditTrail(Server().Database()).ReplayMismatches(); });
+        return mismatches;
+    }
+    BusinessServer& Server() { return As(Demo::AdminUser).Server(); }
+    // "METHOD CODE user=U set=S day=D" for each row.
+    QString Summary(const QList<AuditRow>& rows)
+    {
+        QStringList lines;
+        for (const AuditRow& row : rows)
+            lines.append(QStringLiteral("%1 %2 user=%3 set=%4 day=%5")
+                             .arg(row.method)
+                             .arg(row.code)
+                             .arg(row.userId)
+                             .arg(row.accountSetId ? QString::number(*row.accountSetId) : QStringLiteral("-"))
+                             .arg(row.day ? QString::number(*row.day) : QStringLiteral("-")));
+        return lines.join(QStringLiteral(" | "));
+    }
+};
+
+TEST_F(AuditTrailTest, shouldAppendOneRowForEveryStepCheckRefusalAndExecutionAlike)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+
+    Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day));
+    Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day));
+    Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day), Demo::ViewerUser);
+    Call(QStringLiteral("LCCP_QRQH_JY"), QStringLiteral("<Param l_ztbh=\"x\"/>"));
+    Call(QStringLiteral("Quorvantelix_list"), ListRequest(Set12));
+
+    const QList<AuditRow> rows = Rows();
+    EXPECT_EQ(Summary(rows), "LCCP_DRZWWC_JY 0 user=1 set=12 day=43800 | LCCP_DRZWWC_ZX 0 user=1 set=12 day=43800 | "
+                             "LCCP_QRQH_ZX -4 user=4 set=12 day=43800 | LCCP_QRQH_JY -1 user=1 set=- day=-");
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0].message, QStringLiteral("校验通过"));
+    EXPECT_TRUE(rows[0].before.isEmpty() && rows[0].after.isEmpty()) << rows[0].after.toStdString();
+    EXPECT_TRUE(rows[1].before.isEmpty());
+    EXPECT_TRUE(rows[1].after.startsWith(QStringLiteral("l_drzwwc=1 l_lccpqhpzwc=1 l_qhwc=0 l_cxwc=0 vc_maker=1 d_sjc=")))
+        << rows[1].after.toStdString();
+    EXPECT_EQ(rows[2].before, rows[1].after);
+    EXPECT_EQ(rows[2].after, rows[1].after);
+    EXPECT_TRUE(rows[2].message.contains(QStringLiteral("“确认切换”权限")));
+    const QDateTime when = QDateTime::fromString(rows[1].when, Qt::ISODateWithMs);
+    EXPECT_TRUE(when.isValid() && when >= start && when <= QDateTime::currentDateTimeUtc()) << rows[1].when.toStdString();
+}
+
+TEST_F(AuditTrailTest, shouldReplayTheWholeSwitchAndFindARecordChangedBehindItsBack)
+{
+    for (const char* method : {"LCCP_DRZWWC_ZX", "LCCP_QRQH_ZX", "LCCP_CXQH_ZX", "LCCP_QRQH_ZX"})
+        ASSERT_EQ(Call(QString::fromLatin1(method), SwitchRequest(Set12, Day)).code, 0) << method;
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1)).code, 0);
+    EXPECT_EQ(Mismatches(), QStringList());
+    EXPECT_EQ(Rows(13).size(), 1);
+
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 0 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
+
+    const QStringList mismatches = Mismatches();
+    ASSERT_EQ(mismatches.size(), 1);
+    EXPECT_TRUE(mismatches[0].contains(QStringLiteral("账套 12 在 2019-12-01"))) << mismatches[0].toStdString();
+}
+
+// Both kinds of change are refused by the database itself, whoever asks.
+struct ForbiddenChange {
+    const char* name;
+    const char* sql;
+};
+
+void PrintTo(const ForbiddenChange& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AuditTrailAppendOnlyTest : public AuditTrailTest, public ::testing::WithParamInterface<ForbiddenChange> {};
+
+TEST_P(AuditTrailAppendOnlyTest, shouldRefuseTheChangeAndKeepTheRow)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const std::unique_ptr<Storage> side = OpenStorage(Location());
+
+    try {
+        side->Exec(GetParam().sql);
+        ADD_FAILURE() << "the trail took " << GetParam().sql;
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(std::string(error.what()).find("append-only") != std::string::npos) << error.what();
+    }
+
+    const QList<AuditRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].code, 0);
+    EXPECT_EQ(Mismatches(), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, AuditTrailAppendOnlyTest,
+                         ::testing::Values(ForbiddenChange{"Update", "UPDATE audit_trail SET l_code = -1"},
+                                           ForbiddenChange{"Delete", "DELETE FROM audit_trail"}),
+                         [](const ::testing::TestParamInfo<ForbiddenChange>& info) { return std::string(info.param.name); });
+
+TEST_F(AuditTrailTest, shouldKeepNoRowOfAStepWhoseTransactionFailed)
+{
+    // A table the day-complete check reads is gone: the step fails as a whole, its trail row too.
+    ExecSql(Location(), QStringLiteral("DROP TABLE vouchers"));
+
+    const BusinessResult result = Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day));
+
+    EXPECT_EQ(result.code, -11) << result.message.toStdString();
+    EXPECT_TRUE(Rows().isEmpty());
+}
+
+TEST_F(AuditTrailTest, shouldBePrintedByVqserverHistoryWithItsReplayCheck)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1)).code, 0);
+    QString output;
+    QTextStream out(&output);
+    QString errors;
+    QTextStream err(&errors);
+
+    const int status = RunAdminCommand(QStringList{QStringLiteral("history")} + DatabaseArguments() + QStringList{"12"},
+                                       out, err);
+    out.flush();
+
+    EXPECT_EQ(status, 0) << errors.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("LCCP_DRZWWC_ZX  0       账套 12（稳健增利一号基金）在 2019-12-01 的当日账务已完成")))
+        << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("账套 13")));
+    EXPECT_TRUE(output.contains(QStringLiteral("回放核对：1 行轨迹与切换记录一致"))) << output.toStdString();
+}
+
+} // namespace
+} // namespace servertest

@@ -1,0 +1,223 @@
+// What only the PostgreSQL engine has: a database of another application or a newer server
+// refused unchanged, migrations, no password in a connection string, row locks with a
+// bounded wait, a dropped connection answered clearly, and a server role that cannot change
+// the audit trail.
+#include "ServerTestSupport.h"
+
+#include "AuditTrail.h"
+#include "DemoDatabase.h"
+#include "PgDatabase.h"
+#include "PgTestCluster.h"
+#include "Schema.h"
+
+namespace servertest {
+namespace {
+
+using namespace vqserver;
+
+constexpr int Set12 = Demo::SwitchAccountSet;
+constexpr int Day = Demo::SwitchDay;
+
+pgtest::PgTestCluster& Cluster()
+{
+    return pgtest::PgTestCluster::Shared();
+}
+
+// An empty database of the test cluster, dropped afterwards.
+class PgEmptyDatabaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!OnPostgres())
+            GTEST_SKIP() << "PostgreSQL only";
+        FName = Cluster().CreateDatabase();
+    }
+    void TearDown() override
+    {
+        if (!FName.isEmpty())
+            Cluster().DropDatabase(FName);
+    }
+    QString Connection() const { return Cluster().ConnectionString(FName); }
+    void Exec(const QString& sql) const { Cluster().Exec(sql, FName); }
+    qint64 Count(const QString& sql) const { return QueryInt(StorageLocation::Postgres(Connection()), sql); }
+
+    QString FName;
+};
+
+TEST_F(PgEmptyDatabaseTest, shouldRefuseADatabaseOfAnotherApplicationAndLeaveItAsItWas)
+{
+    Exec(QStringLiteral("CREATE TABLE customers(id INTEGER); INSERT INTO customers VALUES (7)"));
+
+    try {
+        BusinessServer server{StorageLocation::Postgres(Connection())};
+        ADD_FAILURE() << "a foreign database was opened";
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(std::string(error.what()).find("another application") != std::string::npos) << error.what();
+    }
+
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM pg_tables WHERE schemaname = 'public'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT id FROM customers")), 7);
+}
+
+TEST_F(PgEmptyDatabaseTest, shouldRefuseADatabaseOfANewerServer)
+{
+    { BusinessServer server{StorageLocation::Postgres(Connection())}; }
+    Exec(QStringLiteral("UPDATE vq_schema SET l_version = %1").arg(Schema::LatestVersion + 1));
+
+    EXPECT_THROW(BusinessServer server{StorageLocation::Postgres(Connection())}, std::runtime_error);
+    EXPECT_EQ(Count(QStringLiteral("SELECT l_version FROM vq_schema")), Schema::LatestVersion + 1);
+}
+
+TEST_F(PgEmptyDatabaseTest, shouldMigrateAnOlderDatabaseForwardAndKeepItsRows)
+{
+    {
+        PgDatabase db(Connection());
+        Schema::Migrate(db, 2);
+        db.Exec("INSERT INTO users(l_id, vc_name) VALUES (9, '旧用户')");
+    }
+
+    BusinessServer server{StorageLocation::Postgres(Connection())};
+
+    EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM users WHERE vc_name = '旧用户'")), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM audit_trail")), 0);
+}
+
+// A password never travels in a connection string, nor comes back in the error.
+struct PasswordCase {
+    const char* name;
+    const char* connection;
+};
+
+void PrintTo(const PasswordCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class PgPasswordTest : public ::testing::TestWithParam<PasswordCase> {};
+
+TEST_P(PgPasswordTest, shouldRefuseAPasswordInTheConnectionStringWithoutRepeatingIt)
+{
+    try {
+        PgDatabase db(QString::fromUtf8(GetParam().connection));
+        ADD_FAILURE() << "connected with a password in the string";
+    } catch (const DatabaseError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.find("s3cr3t"), std::string::npos) << message;
+        EXPECT_NE(message.find("pgpass"), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, PgPasswordTest,
+    ::testing::Values(PasswordCase{"KeywordValue", "host=/nowhere dbname=vq user=vq password=s3cr3t"},
+                      PasswordCase{"QuotedKeywordValue", "host=/nowhere password='s3cr3t pass' dbname=vq"},
+                      PasswordCase{"Uri", "postgresql://vq:s3cr3t@localhost/vq"},
+                      PasswordCase{"UriParameter", "postgresql://localhost/vq?password=s3cr3t"}),
+    [](const ::testing::TestParamInfo<PasswordCase>& info) { return std::string(info.param.name); });
+
+// The demonstration database on PostgreSQL, with a second connection at hand.
+class PgDemoTest : public DemoServerTest {
+protected:
+    void SetUp() override
+    {
+        if (!OnPostgres())
+            GTEST_SKIP() << "PostgreSQL only";
+        DemoServerTest::SetUp();
+    }
+    qint64 TrailRows() { return QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail")); }
+};
+
+TEST_F(PgDemoTest, shouldAnswerMinusTenWhenTheAccountSetStaysLockedAndLetOtherAccountSetsGoOn)
+{
+    // Given: another connection holds account set 12's row.
+    PgDatabase holder(Location().target);
+    holder.Begin(TransactionKind::Write);
+    holder.LockAccountSet(Set12);
+    EmbeddedServerConnection waiting(StorageLocation::Postgres(Location().target + QStringLiteral(" options='-c lock_timeout=200'")),
+                                     Demo::AdminUser);
+    const QString before = DatabaseDigest(Location());
+    const qint64 trailBefore = TrailRows();
+
+    // A check writes nothing but its trail row: only the lock taken before the checks stops it.
+    const BusinessResult blocked = waiting.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day));
+    const BusinessResult other = waiting.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1));
+
+    EXPECT_EQ(blocked.code, -10) << blocked.message.toStdString();
+    EXPECT_TRUE(blocked.message.contains(QStringLiteral("未作任何修改")));
+    EXPECT_EQ(other.code, 0) << other.message.toStdString();
+    holder.Rollback();
+    EXPECT_EQ(TrailRows(), trailBefore + 1);
+    EXPECT_EQ(SwitchRecordText(Set12, Day), QString());
+    EXPECT_NE(DatabaseDigest(Location()), before);
+}
+
+// The server's own backend, ended from outside.
+void Terminate(BusinessServer& server, const QString& connection)
+{
+    const int pid = PQbackendPID(static_cast<PgDatabase&>(server.Database()).Connection());
+    PgDatabase killer(connection);
+    killer.Prepare("SELECT pg_terminate_backend(?1)").Bind(1, pid).Run();
+}
+
+TEST_F(PgDemoTest, shouldAnswerMinusTwelveWhenTheConnectionDropsBeforeTheCommitAndApplyNothing)
+{
+    BusinessServer server{Location()};
+    server.SetBeforeCommitHook([&] { Terminate(server, Location().target); });
+    const qint64 trailBefore = TrailRows();
+
+    const ServerReply dropped = server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day), Demo::AdminUser);
+
+    EXPECT_EQ(dropped.code, -12) << dropped.message.toStdString();
+    EXPECT_TRUE(dropped.message.contains(QStringLiteral("全部生效、要么完全没有生效"))) << dropped.message.toStdString();
+    EXPECT_EQ(SwitchRecordText(Set12, Day), QString());
+    EXPECT_EQ(TrailRows(), trailBefore);
+    // The next step connects again.
+    server.SetBeforeCommitHook({});
+    EXPECT_EQ(server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day), Demo::AdminUser).code, 0);
+}
+
+TEST_F(PgDemoTest, shouldConnectAgainWhenTheConnectionDroppedBetweenSteps)
+{
+    BusinessServer server{Location()};
+    ASSERT_EQ(server.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day), Demo::AdminUser).code, 0);
+    Terminate(server, Location().target);
+
+    const ServerReply next = server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day), Demo::AdminUser);
+
+    EXPECT_EQ(next.code, 0) << next.message.toStdString();
+}
+
+// The grants a team's server role gets (docs/deployment.md): everything it needs, and on the
+// audit trail only SELECT and INSERT.
+const char* const ServerRoleGrants = R"sql(
+CREATE ROLE %1 LOGIN;
+GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;
+REVOKE UPDATE, DELETE, TRUNCATE ON audit_trail FROM %1;
+GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1;
+)sql";
+
+TEST_F(PgDemoTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
+{
+    const QString role = QStringLiteral("vq_server_%1").arg(QString::number(::getpid()));
+    const QString database = Location().target.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
+    Cluster().Exec(QString::fromLatin1(ServerRoleGrants).arg(role), database);
+    const QString asRole = Cluster().ConnectionString(database, role);
+    {
+        EmbeddedServerConnection host(StorageLocation::Postgres(asRole), Demo::AdminUser);
+        EXPECT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+
+        PgDatabase side(asRole);
+        try {
+            side.Exec("UPDATE audit_trail SET vc_message = ''");
+            ADD_FAILURE() << "the server role changed the trail";
+        } catch (const DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find("permission denied"), std::string::npos) << error.what();
+        }
+    }
+    Cluster().Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role), database);
+    EXPECT_EQ(TrailRows(), 1);
+}
+
+} // namespace
+} // namespace servertest
