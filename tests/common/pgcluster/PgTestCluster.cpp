@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <stdexcept>
 #include <vector>
@@ -17,8 +18,10 @@
 #include <netinet/in.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace pgtest {
@@ -126,6 +129,9 @@ private:
 
 std::unique_ptr<PgTestCluster> PgTestCluster::Start(const Options& options)
 {
+    // The server's processes, orphaned when pg_ctl exits, become ours to reap: a killed server
+    // must not linger as a zombie, which its next start would take for a running one.
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
     std::unique_ptr<PgTestCluster> cluster(new PgTestCluster);
     cluster->FFsync = options.fsync;
     QByteArray base = QFile::encodeName(QDir::tempPath() + QStringLiteral("/vqpg-XXXXXX"));
@@ -315,8 +321,13 @@ void PgTestCluster::KillAndRestart()
         ::kill(static_cast<pid_t>(pid), SIGKILL);
     for (int wait = 0; wait < 10000; ++wait) {
         bool any = false;
-        for (const long pid : processes)
-            any = any || Alive(pid);
+        for (const long pid : processes) {
+            // Reaped here when the process is ours (see Start); else gone once not alive.
+            const pid_t reaped = ::waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+            if (reaped == pid || (reaped < 0 && errno == ECHILD && !Alive(pid)))
+                continue;
+            any = true;
+        }
         if (!any)
             break;
         QThread::usleep(1000);
