@@ -2,6 +2,8 @@
 
 #include "AuditTrail.h"
 #include "BusinessMethods_p.h"
+#include "OleDate.h"
+#include "RequestText.h"
 #include "ReplyCodes.h"
 #include "Schema.h"
 #include "SqliteDatabase.h"
@@ -12,6 +14,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+#include <optional>
 #include <string_view>
 
 namespace vqserver {
@@ -87,10 +91,33 @@ void RunHandler(const MethodEntry& entry, MethodContext& context)
     entry.run(context);
 }
 
+// The account set and day a switch step's request names, locked before anything is read;
+// nothing when the request cannot be read (the handler refuses it as a bad request).
+void LockStepAccountSet(MethodContext& context, Storage& db)
+{
+    std::optional<int64_t> accountSet;
+    std::optional<int64_t> day;
+    try {
+        const RequestText request(context.request, "Param");
+        accountSet = request.Integer("l_ztbh", 1, std::numeric_limits<int32_t>::max());
+        day = request.Integer("d_rq", OleDate::FirstDay, OleDate::LastDay);
+    } catch (const Refusal&) {
+        return;
+    }
+    // Before any check: a step on the same account set waits here until this one ends.
+    db.LockAccountSet(*accountSet);
+    context.stepAccountSet = accountSet;
+    context.stepDay = day;
+    context.recordBefore = AuditTrail(db).RecordText(*accountSet, *day);
+}
+
 // Runs a switch step under a savepoint, so that a refusal undoes the step's work but keeps the
-// transaction for the trail's row.
+// transaction for the trail's row. The account set is locked before the savepoint: rolling
+// back to it would give up a lock taken after it, and another step could slip in before this
+// step's trail row.
 void RunStep(const MethodEntry& entry, MethodContext& context, Storage& db)
 {
+    LockStepAccountSet(context, db);
     db.Exec("SAVEPOINT step");
     try {
         RunHandler(entry, context);

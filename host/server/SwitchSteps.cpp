@@ -1,7 +1,6 @@
 // The three switch steps, each a check method ("_JY") and an execution method ("_ZX"). An
 // execution method checks again before it changes anything; only the check's question
 // (code -9) is not asked again, since the user has accepted it.
-#include "AuditTrail.h"
 #include "BusinessMethods_p.h"
 #include "OleDate.h"
 #include "RequestText.h"
@@ -24,11 +23,7 @@ public:
         const RequestText request(context.request, "Param");
         FAccountSetId = request.Integer("l_ztbh", 1, std::numeric_limits<int32_t>::max());
         FDay = request.Integer("d_rq", OleDate::FirstDay, OleDate::LastDay);
-        // Before any check: a step on the same account set waits here until this one ends.
-        context.db.LockAccountSet(FAccountSetId);
-        context.stepAccountSet = FAccountSetId;
-        context.stepDay = FDay;
-        context.recordBefore = AuditTrail(context.db).RecordText(FAccountSetId, FDay);
+        // The account set's row is already locked (BusinessServer), before this step's checks.
         FAccountSet = context.directory.RequireGrant(context.userId, FAccountSetId, grantBit, stepName);
         FSwitchDateInForce = context.params.PlainValue(FAccountSetId, SwitchDateParam());
     }

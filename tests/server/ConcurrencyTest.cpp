@@ -1,10 +1,13 @@
 // Two hosts on one database file: both work, and neither loses a change.
 #include "ServerTestSupport.h"
 
+#include "AuditTrail.h"
 #include "DemoDatabase.h"
+#include "SwitchInvariants.h"
 #include "ServerAdmin.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -62,6 +65,38 @@ TEST_F(ConcurrencyTest, shouldLetOnlyOneOfTwoHostsConfirmTheSameDay)
     EXPECT_EQ(std::min(firstCode, secondCode), -5);
     EXPECT_EQ(std::max(firstCode, secondCode), 0);
     EXPECT_EQ(SwitchRecordText(12, Demo::SwitchDay), "l_ztbh=12 l_drzwwc=1 l_lccpqhpzwc=1 l_qhwc=1 l_cxwc=0 VC_MAKER=1");
+}
+
+// Refusals and changes of one account set racing: the trail keeps the steps in the order they
+// held the account set, so it replays; a refused step holds the lock until its row is written.
+TEST_F(ConcurrencyTest, shouldKeepTheTrailInStepOrderWhenRefusalsAndChangesRace)
+{
+    constexpr int Hosts = 4;
+    constexpr int Loops = 25;
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay)).code, 0);
+    std::vector<std::unique_ptr<EmbeddedServerConnection>> hosts;
+    for (int h = 0; h < Hosts; ++h)
+        hosts.push_back(std::make_unique<EmbeddedServerConnection>(Location(), Demo::AdminUser));
+    std::vector<std::thread> threads;
+    for (auto& host : hosts)
+        threads.emplace_back([&host] {
+            for (int i = 0; i < Loops; ++i)
+                for (const char* method : {"LCCP_QRQH_ZX", "LCCP_CXQH_ZX"})
+                    host->Call(QString::fromLatin1(method), SwitchRequest(12, Demo::SwitchDay));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    BusinessServer& server = As(Demo::AdminUser).Server();
+    QStringList mismatches;
+    std::string broken;
+    server.InReadTransaction([&] {
+        mismatches = AuditTrail(server.Database()).ReplayMismatches();
+        broken = BrokenSwitchInvariant(server.Database());
+    });
+    EXPECT_EQ(mismatches, QStringList());
+    EXPECT_EQ(broken, "");
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail")), 1 + Hosts * 2 * Loops);
 }
 
 } // namespace

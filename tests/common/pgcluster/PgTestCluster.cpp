@@ -314,7 +314,9 @@ void PgTestCluster::KillAndRestart()
     const long server = ServerPid();
     if (server <= 0)
         throw std::runtime_error("the test cluster has no running server");
-    // The children first: once the postmaster is gone they are no longer found by parent.
+    // Stopped first, the postmaster can start no new process while its children are looked
+    // up by parent (which is lost once it is gone); then all of them die at once.
+    ::kill(static_cast<pid_t>(server), SIGSTOP);
     std::vector<long> processes = ChildrenOf(server);
     processes.push_back(server);
     for (const long pid : processes)

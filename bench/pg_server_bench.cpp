@@ -1,0 +1,304 @@
+// The reference server on PostgreSQL, in a throwaway cluster with its durability settings as
+// shipped (fsync and synchronous commit on):
+// - list_method_pg_100k_vs_bare_select: "Quorvantelix_list" over an account set of 100,000
+//   switch records (keys not 1..N, two dates, user texts) against the same prepared SELECT
+//   run with libpq directly, binary results decoded into plain rows;
+// - switch_steps_8_account_sets_parallel_vs_serial_pg: one connection doing the switch steps
+//   of eight account sets one after another, divided by eight connections doing the same
+//   steps side by side, one account set each (so the figure is the speed-up);
+// - nothing_lost_8_writers_4_account_sets_pg: eight writers racing on four account sets (two
+//   on each, confirm and undo of the same day among them); afterwards every switch invariant
+//   holds, the audit trail replays to the records, and every step answered done is in the
+//   records: the figure is found / answered, 1 when nothing was lost (0 when a check failed).
+#include "BenchRatios.h"
+
+#include "AuditTrail.h"
+#include "BusinessServer.h"
+#include "EmbeddedServerConnection.h"
+#include "PgTestCluster.h"
+#include "RecordSetXml.h"
+#include "StorageLocation.h"
+#include "SwitchInvariants.h"
+
+#include <libpq-fe.h>
+
+#include <benchmark/benchmark.h>
+
+#include <arpa/inet.h>
+#include <endian.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vqserver::StorageLocation;
+
+constexpr int RecordCount = 100000;
+constexpr int ListedAccountSet = 12;
+constexpr const char* ListSql =
+    "SELECT l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc "
+    "FROM switch_records WHERE l_ztbh = $1 ORDER BY d_qhrq";
+
+// The account sets of the step benches: ids that are not 1..N.
+constexpr int StepAccountSets[] = {1012, 1019, 1033, 1047, 1058, 1061, 1079, 1086};
+constexpr int StepsPerWriter = 12;
+constexpr int SwitchDay = 43800;
+
+struct Bench {
+    std::unique_ptr<pgtest::PgTestCluster> cluster;
+    QString database;
+    StorageLocation location;
+};
+
+void Exec(PGconn* connection, const std::string& sql)
+{
+    PGresult* result = PQexec(connection, sql.c_str());
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK || PQresultStatus(result) == PGRES_TUPLES_OK;
+    const std::string message = PQresultErrorMessage(result);
+    PQclear(result);
+    if (!ok)
+        throw std::runtime_error(message);
+}
+
+// Users, the listed account set's 100,000 records and the step benches' account sets, each
+// with a switch day that may be confirmed and undone again.
+void Fill(const StorageLocation& location)
+{
+    { vqserver::BusinessServer server(location); }   // the schema
+    PGconn* connection = PQconnectdb(location.target.toUtf8().constData());
+    Exec(connection, "INSERT INTO users VALUES (1, '系统管理员'), (3, '李复核');"
+                     "INSERT INTO account_sets VALUES (12, '稳健增利一号基金', 1);"
+                     "INSERT INTO grants VALUES (1, 12, 7)");
+    Exec(connection, "INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
+                     "vc_maker, d_sjc) SELECT 700000 + 7 * i, 12, 20000 + i, 1, i % 2, 0, (i % 5 = 0)::int, CASE i % 4 WHEN 0 THEN '3' ELSE '1' END, 20000.5 + i + (i % 86400) / 86400.0 "
+                     "FROM generate_series(0, 99999) AS i");
+    for (const int set : StepAccountSets) {
+        const std::string id = std::to_string(set);
+        Exec(connection, "INSERT INTO account_sets VALUES (" + id + ", '专户理财" + id + "号', 2);"
+                         "INSERT INTO grants VALUES (1, " + id + ", 7);"
+                         "INSERT INTO account_params VALUES (" + id + ", 'LCCP_ZGXGFLHSQHRQ', '', 1);"
+                         "INSERT INTO subject_balances VALUES (" + id + ", 43800, '1101.15', '交易性金融资产-资管产品', 1, 1, 1, 100);"
+                         "INSERT INTO switch_records(l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, vc_maker, d_sjc) VALUES ("
+                             + id + ", 43800, 1, 1, '1', 43800.5)");
+    }
+    Exec(connection, "ANALYZE");
+    PQfinish(connection);
+}
+
+Bench& TheBench()
+{
+    static Bench bench = [] {
+        Bench made;
+        made.cluster = pgtest::PgTestCluster::Start({.fsync = true});
+        made.database = made.cluster->CreateDatabase();
+        made.location = StorageLocation::Postgres(made.cluster->ConnectionString(made.database));
+        Fill(made.location);
+        return made;
+    }();
+    return bench;
+}
+
+void BM_ListMethodPg(benchmark::State& state)
+{
+    EmbeddedServerConnection connection(TheBench().location, 1);
+    const QString request = QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>");
+    const BusinessResult first = connection.Call(QStringLiteral("Quorvantelix_list"), request);
+    const RecordSetLoadResult read = ReadRecordSetXml(std::string_view(first.data.constData(), first.data.size()));
+    if (first.code != 0 || !read || read.recordset->RecordCount() != RecordCount) {
+        state.SkipWithError("the list method did not answer every record");
+        return;
+    }
+    for (auto _ : state) {
+        BusinessResult result = connection.Call(QStringLiteral("Quorvantelix_list"), request);
+        benchmark::DoNotOptimize(result.data.constData());
+    }
+}
+
+struct PlainRow {
+    int64_t id, accountSet;
+    int32_t day, dayComplete, vouchersDone, switched, undone;
+    std::string maker;
+    double changedAt;
+};
+
+int64_t Int64At(const PGresult* result, int row, int column)
+{
+    uint64_t bits = 0;
+    std::memcpy(&bits, PQgetvalue(result, row, column), 8);
+    return static_cast<int64_t>(be64toh(bits));
+}
+
+int32_t Int32At(const PGresult* result, int row, int column)
+{
+    uint32_t bits = 0;
+    std::memcpy(&bits, PQgetvalue(result, row, column), 4);
+    return static_cast<int32_t>(ntohl(bits));
+}
+
+double DoubleAt(const PGresult* result, int row, int column)
+{
+    const uint64_t bits = static_cast<uint64_t>(Int64At(result, row, column));
+    double value = 0;
+    std::memcpy(&value, &bits, 8);
+    return value;
+}
+
+void BM_BareSelectPg(benchmark::State& state)
+{
+    PGconn* connection = PQconnectdb(TheBench().location.target.toUtf8().constData());
+    PQclear(PQprepare(connection, "list", ListSql, 1, nullptr));
+    const std::string accountSet = std::to_string(ListedAccountSet);
+    const char* values[] = {accountSet.c_str()};
+    std::vector<PlainRow> rows;
+    for (auto _ : state) {
+        rows.clear();
+        PGresult* result = PQexecPrepared(connection, "list", 1, values, nullptr, nullptr, 1);
+        const int count = PQntuples(result);
+        rows.reserve(count);
+        for (int r = 0; r < count; ++r)
+            rows.push_back({Int64At(result, r, 0), Int64At(result, r, 1), Int32At(result, r, 2), Int32At(result, r, 3),
+                            Int32At(result, r, 4), Int32At(result, r, 5), Int32At(result, r, 6),
+                            std::string(PQgetvalue(result, r, 7), PQgetlength(result, r, 7)),
+                            PQgetisnull(result, r, 8) ? 0 : DoubleAt(result, r, 8)});
+        PQclear(result);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    if (rows.size() != static_cast<size_t>(RecordCount) || rows.front().id != 700000 || rows.front().day != 20000)
+        state.SkipWithError("the query did not answer every record");
+    PQfinish(connection);
+}
+
+// New days for every run, so that each step creates a record (cold, as a user's day).
+std::atomic<int> NextDay{50000};
+
+// Day complete on STEPSPERWRITER new days of the account set, each step its own transaction.
+int RunSteps(vqserver::BusinessServer& server, int accountSet, int firstDay)
+{
+    int done = 0;
+    for (int i = 0; i < StepsPerWriter; ++i) {
+        const QString request = QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(accountSet).arg(firstDay + i);
+        done += server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), request, 1).code == 0 ? 1 : 0;
+    }
+    return done;
+}
+
+void BM_StepsSerialPg(benchmark::State& state)
+{
+    vqserver::BusinessServer server(TheBench().location);
+    int done = 0;
+    int asked = 0;
+    for (auto _ : state) {
+        const int day = NextDay.fetch_add(StepsPerWriter);
+        for (const int set : StepAccountSets) {
+            done += RunSteps(server, set, day);
+            asked += StepsPerWriter;
+        }
+    }
+    if (done != asked)
+        state.SkipWithError("a step failed");
+}
+
+void BM_StepsParallelPg(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<vqserver::BusinessServer>> servers;
+    for (size_t i = 0; i < std::size(StepAccountSets); ++i)
+        servers.push_back(std::make_unique<vqserver::BusinessServer>(TheBench().location));
+    std::atomic<int> done{0};
+    int asked = 0;
+    for (auto _ : state) {
+        const int day = NextDay.fetch_add(StepsPerWriter);
+        std::vector<std::thread> writers;
+        for (size_t i = 0; i < servers.size(); ++i)
+            writers.emplace_back([&, i] { done += RunSteps(*servers[i], StepAccountSets[i], day); });
+        for (std::thread& writer : writers)
+            writer.join();
+        asked += static_cast<int>(servers.size()) * StepsPerWriter;
+    }
+    if (done != asked)
+        state.SkipWithError("a step failed");
+}
+
+// Eight writers on four account sets; answers found / answered (1: nothing lost), 0 when an
+// invariant or the replay fails.
+double NothingLost()
+{
+    const StorageLocation& location = TheBench().location;
+    constexpr int Writers = 8;
+    constexpr int Loops = 15;
+    std::atomic<int> dayCompletes{0};
+    std::vector<std::thread> writers;
+    const int firstDay = NextDay.fetch_add(Writers * Loops);
+    for (int w = 0; w < Writers; ++w)
+        writers.emplace_back([&, w] {
+            vqserver::BusinessServer server(location);
+            const int set = StepAccountSets[w % 4];
+            const QString switchDay = QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(set).arg(SwitchDay);
+            for (int i = 0; i < Loops; ++i) {
+                const QString newDay =
+                    QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(set).arg(firstDay + w * Loops + i);
+                if (server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), newDay, 1).code == 0)
+                    ++dayCompletes;
+                server.Call(QStringLiteral("LCCP_QRQH_ZX"), switchDay, 1);
+                server.Call(QStringLiteral("LCCP_CXQH_ZX"), switchDay, 1);
+            }
+        });
+    for (std::thread& writer : writers)
+        writer.join();
+    vqserver::BusinessServer checker(location);
+    std::string broken;
+    int64_t found = 0;
+    checker.InReadTransaction([&] {
+        broken = servertest::BrokenSwitchInvariant(checker.Database());
+        const QStringList mismatches = vqserver::AuditTrail(checker.Database()).ReplayMismatches();
+        if (broken.empty() && !mismatches.isEmpty())
+            broken = mismatches.front().toStdString();
+        found = checker.Database()
+                    .Prepare("SELECT COUNT(*) FROM switch_records WHERE l_ztbh IN (?3, ?4, ?5, ?6) "
+                             "AND d_qhrq >= ?1 AND d_qhrq < ?2")
+                    .Bind(1, firstDay)
+                    .Bind(2, firstDay + Writers * Loops)
+                    .Bind(3, StepAccountSets[0])
+                    .Bind(4, StepAccountSets[1])
+                    .Bind(5, StepAccountSets[2])
+                    .Bind(6, StepAccountSets[3])
+                    .ScalarInt64()
+                    .value_or(-1);
+    });
+    std::printf("nothing lost: %d day-complete steps answered done, %lld records found%s%s\n", dayCompletes.load(),
+                static_cast<long long>(found), broken.empty() ? "" : "; broken: ", broken.c_str());
+    if (!broken.empty() || dayCompletes == 0)
+        return 0;
+    return static_cast<double>(found) / dayCompletes;
+}
+
+constexpr int Rounds = 3;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    double nothingLost = 0;
+    const int status = RunBenchmarksWithRatios(
+        argc, argv,
+        {{"list_method_pg_100k_vs_bare_select", "BM_ListMethodPg", "BM_BareSelectPg"},
+         {"switch_steps_8_account_sets_parallel_vs_serial_pg", "BM_StepsSerialPg", "BM_StepsParallelPg"}},
+        [&] {
+            TheBench();   // the cluster and the data before anything is measured
+            RegisterRounds(Rounds,
+                           {{"BM_ListMethodPg", BM_ListMethodPg},
+                            {"BM_BareSelectPg", BM_BareSelectPg},
+                            {"BM_StepsSerialPg", BM_StepsSerialPg},
+                            {"BM_StepsParallelPg", BM_StepsParallelPg}},
+                           [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
+        });
+    nothingLost = NothingLost();
+    std::printf("ratio nothing_lost_8_writers_4_account_sets_pg %.3f\n", nothingLost);
+    return status != 0 || nothingLost != 1.0 ? 1 : 0;
+}
