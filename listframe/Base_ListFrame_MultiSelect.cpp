@@ -213,7 +213,11 @@ void TBaseListFrame::GridDrawColumnCell(QObject* Sender, const QRect& Rect, int 
         }
         flags |= Column->WordWrap() ? (Qt::AlignTop | Qt::TextWordWrap) : (Qt::AlignVCenter | Qt::TextSingleLine);
         const QRect textRect = cell.adjusted(marginX, marginY, -marginX, -marginY);
-        canvas->drawText(textRect, flags, Column->DisplayText());
+        // A line too long for the cell ends in "…" (the grid's tool tip shows it whole).
+        const QString text = Column->WordWrap()
+            ? Column->DisplayText()
+            : canvas->fontMetrics().elidedText(Column->DisplayText(), Qt::ElideRight, textRect.width());
+        canvas->drawText(textRect, flags, text);
         return;
     }
 

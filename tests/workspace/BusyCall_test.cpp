@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -144,6 +145,7 @@ TEST_F(BusyCall, aLongStepKeepsTheWindowPaintingBlocksInputAndShowsTheStep)
                 seen.IndicatorText = text ? text->text() : QString();
                 SaveRenderForReview(Form->window()->grab().toImage(), "busy-form.png");
                 SaveRenderForReview(indicator->grab().toImage(), "busy-indicator.png");
+                SaveRenderForReview(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "busy-screen.png");
                 gate.Open();
                 driver.stop();
             }

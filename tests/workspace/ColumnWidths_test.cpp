@@ -11,6 +11,7 @@
 #include "vqQuorvantelixFrame.h"
 
 #include <QFile>
+#include <QImage>
 #include <QTest>
 
 namespace {
@@ -91,6 +92,32 @@ TEST_F(ColumnWidths, aStoredWidthOutOfAllReasonIsNotApplied)
     EXPECT_EQ(Maker()->Width(), 60);
     EXPECT_EQ(Grid()->Columns()->Items(7)->Width(), 120);
     EXPECT_EQ(Grid()->Columns()->Items(4)->Width(), 90);
+}
+
+} // namespace
+
+namespace {
+
+// 修改人 is 60 pixels wide, too narrow for 系统管理员: the name ends in "…" instead of being cut
+// through its last character, and the cell's tool tip holds it whole.
+TEST_F(ColumnWidths, aNameTooLongForItsCellEndsInAnEllipsisAndIsWholeInTheToolTip)
+{
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    const QRect cell = Grid()->CellRect({Grid()->IndicatorOffset() + MakerColumn, 1});
+    ASSERT_FALSE(cell.isEmpty());
+    EXPECT_EQ(Grid()->CellToolTip(cell.center()), QStringLiteral("系统管理员"));
+
+    QImage image(Grid()->viewport()->size(), QImage::Format_RGB32);
+    Grid()->viewport()->render(&image);
+    // The right end of the text's top third: a cut character leaves its top strokes there, an
+    // ellipsis sits low on the line.
+    const QRect text = cell.adjusted(2, 2, -2, -2);
+    int dark = 0;
+    for (int x = text.right() - 5; x <= text.right(); ++x)
+        for (int y = text.top(); y < text.top() + text.height() / 3; ++y)
+            dark += qGray(image.pixel(x, y)) < 128;
+    EXPECT_EQ(dark, 0);
 }
 
 } // namespace

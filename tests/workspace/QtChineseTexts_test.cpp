@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -40,6 +41,7 @@ void PressEnterOnNextBox(SeenBox& seen)
         seen.DefaultButton = box->defaultButton() ? box->defaultButton()->text() : QString();
         seen.Text = box->text();
         SaveRenderForReview(box->grab().toImage(), "question-box.png");
+        SaveRenderForReview(QGuiApplication::primaryScreen()->grabWindow(0).toImage(), "question-screen.png");
         QTest::keyClick(box, Qt::Key_Return);
     });
     poll->start(10);
