@@ -19,7 +19,11 @@
 #include <QHash>
 #include <QSet>
 #include <QStringView>
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,6 +82,8 @@ public:
             if (FRowsColumn >= 0)
                 FRows = DataSet.Cursor().get();
         }
+        // A date-time without value lists is formatted into a buffer of the find's own.
+        FDatesInPlace = IsDateTimeFieldType(type) && !valueLists && FField->DateTimeFormat().MaxLength() <= kTextRoom;
     }
 
     // Whether some record could match in this column.
@@ -88,6 +94,17 @@ public:
     // field's display text), then, for a numeric field that is not null, its plain value.
     bool Matches(int RecNo) const
     {
+        if (FIntegerKeys || FDatesInPlace) {
+            // Read once: a word, a display text or a plain value of it is what is searched.
+            const Variant value = FField->Value();
+            if (value.Type() == VarType::Integer && FIntegerKeys) {
+                if (FSearchDisplay && IntegerDisplayMatches(value.AsIntegerUnchecked()))
+                    return true;
+                return FSearchPlain && PlainIntegerHolds(value.AsIntegerUnchecked());
+            }
+            if (value.Type() == VarType::DateTime && FDatesInPlace)
+                return FSearchDisplay && DateHolds(value.AsDoubleUnchecked());
+        }
         if (FSearchDisplay && DisplayMatches(RecNo))
             return true;
         return FSearchPlain && !FField->IsNull() && FField->AsString().contains(FText, Qt::CaseSensitive);
@@ -114,9 +131,51 @@ private:
             bool isNumber = false;
             const qlonglong number = keys[i].toLongLong(&isNumber);
             if (IntegerKeys && isNumber && QString::number(number) == keys[i])
-                FIntegerWordMatches.insert(number, matches);
+                FIntegerWordMatches.emplace_back(number, matches);
         }
         FIntegerKeys = IntegerKeys;
+        std::sort(FIntegerWordMatches.begin(), FIntegerWordMatches.end());
+    }
+
+    // The word of a listed integer value: 1 holds the find text, 0 does not, -1 not listed.
+    int IntegerWord(int64_t Value) const
+    {
+        const auto at = std::lower_bound(FIntegerWordMatches.begin(), FIntegerWordMatches.end(),
+                                         std::pair<int64_t, bool>(Value, false));
+        if (at == FIntegerWordMatches.end() || at->first != Value)
+            return -1;
+        return at->second ? 1 : 0;
+    }
+
+    // The text an integer of this column shows: its word when listed, else its display text.
+    bool IntegerDisplayMatches(int64_t Value) const
+    {
+        const int word = IntegerWord(Value);
+        if (word >= 0)
+            return word == 1;
+        return DisplayHolds();
+    }
+
+    // Whether the decimal text of VALUE (its plain value) holds the find text.
+    bool PlainIntegerHolds(int64_t Value) const
+    {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, Value).ptr;
+        char16_t text[24];
+        const qsizetype length = end - digits;
+        for (qsizetype i = 0; i < length; ++i)
+            text[i] = static_cast<char16_t>(digits[i]);
+        return QStringView(text, length).contains(FText, Qt::CaseSensitive);
+    }
+
+    // Whether the display text of a date-time holds the find text, formatted in place.
+    bool DateHolds(double DayNumber) const
+    {
+        char16_t text[kTextRoom];
+        const qsizetype length = FField->DateTimeFormat().FormatTo(DayNumber, text);
+        if (length < 0)
+            return FField->DisplayText().contains(FText, Qt::CaseSensitive);
+        return QStringView(text, length).contains(FText, Qt::CaseSensitive);
     }
 
     bool DisplayMatches(int RecNo) const
@@ -133,12 +192,8 @@ private:
             return !FField->IsNull() && FField->DisplayText().contains(FText, Qt::CaseSensitive);
         if (FIntegerKeys) {
             const Variant value = FField->Value();
-            if (value.Type() == VarType::Integer) {
-                const auto word = FIntegerWordMatches.constFind(value.AsIntegerUnchecked());
-                if (word != FIntegerWordMatches.cend())
-                    return *word;
-                return DisplayHolds();
-            }
+            if (value.Type() == VarType::Integer)
+                return IntegerDisplayMatches(value.AsIntegerUnchecked());
         }
         if (FField->IsNull())
             return false;   // an empty cell
@@ -181,8 +236,10 @@ private:
     bool FSearchDisplay = false;
     bool FSearchPlain = false;
     QHash<QString, bool> FWordMatches;
-    QHash<qlonglong, bool> FIntegerWordMatches;
+    static constexpr qsizetype kTextRoom = 256;
+    std::vector<std::pair<int64_t, bool>> FIntegerWordMatches;   // sorted by value
     bool FIntegerKeys = false;
+    bool FDatesInPlace = false;
     bool FSomeWordMatches = false;
     const Recordset* FRows = nullptr;
     int FRowsColumn = -1;

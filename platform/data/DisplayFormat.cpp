@@ -292,11 +292,23 @@ PreparedDateTimeFormat::PreparedDateTimeFormat(const QString& format)
         return;
     }
     bool afterHour = false;
-    const auto add = [this](Piece::Kind kind, int width) { FPieces.push_back(Piece{kind, width, QString()}); };
+    FMaxLength = 0;
+    const auto add = [this](Piece::Kind kind, int width) {
+        FPieces.push_back(Piece{kind, width, QString()});
+        switch (kind) {
+        case Piece::Year: FMaxLength += 4; break;
+        case Piece::MonthName:
+        case Piece::DayName: FMaxLength += 9; break;
+        case Piece::Millisecond: FMaxLength += 3; break;
+        default: FMaxLength += 2; break;
+        }
+        FUsesWeekDay = FUsesWeekDay || kind == Piece::DayName;
+    };
     const auto literal = [this](const QString& text) {
         if (!FPieces.empty() && FPieces.back().kind == Piece::Literal) FPieces.back().text += text;
         else FPieces.push_back(Piece{Piece::Literal, 1, text});
         FCharacters += text;
+        FMaxLength += text.size();
     };
     bool names = false;
     for (int i = 0; i < format.size();) {
@@ -364,7 +376,7 @@ PreparedDateTimeFormat& PreparedDateTimeFormat::operator=(const PreparedDateTime
 
 namespace {
 
-void AppendNumber(QString& out, int value, int width)
+char16_t* PutNumber(char16_t* out, int value, int width)
 {
     char16_t digits[12];
     int n = 0;
@@ -372,50 +384,66 @@ void AppendNumber(QString& out, int value, int width)
         digits[n++] = static_cast<char16_t>(u'0' + value % 10);
         value /= 10;
     } while (value > 0 && n < 12);
-    for (int i = n; i < width; ++i) out += u'0';
-    while (n > 0) out += QChar(digits[--n]);
+    for (int i = n; i < width; ++i) *out++ = u'0';
+    while (n > 0) *out++ = digits[--n];
+    return out;
+}
+
+char16_t* PutLatin1(char16_t* out, const char* text, qsizetype length)
+{
+    for (qsizetype i = 0; i < length && text[i]; ++i) *out++ = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
+    return out;
 }
 
 }  // namespace
 
-void PreparedDateTimeFormat::AppendTo(QString& out, const DateTimeParts& p, int weekDay) const
+qsizetype PreparedDateTimeFormat::WriteTo(char16_t* out, const DateTimeParts& p) const
 {
+    char16_t* const start = out;
+    const int weekDay =
+        FUsesWeekDay ? static_cast<int>(((DaysFromOleEpoch(p.year, p.month, p.day) % 7) + 7 + 6) % 7) : 0;   // 1899-12-30 was a Saturday
     for (const Piece& piece : FPieces) {
         switch (piece.kind) {
-        case Piece::Literal: out += piece.text; break;
-        case Piece::Year: AppendNumber(out, piece.width == 2 ? p.year % 100 : p.year, piece.width); break;
-        case Piece::Month: AppendNumber(out, p.month, piece.width); break;
-        case Piece::MonthName: {
-            const QLatin1String name(kMonthNames[p.month - 1]);
-            out += piece.width == 4 ? name : name.left(3);
+        case Piece::Literal:
+            std::copy(piece.text.utf16(), piece.text.utf16() + piece.text.size(), out);
+            out += piece.text.size();
             break;
-        }
-        case Piece::Day: AppendNumber(out, p.day, piece.width); break;
-        case Piece::DayName: {
-            const QLatin1String name(kDayNames[weekDay]);
-            out += piece.width == 4 ? name : name.left(3);
-            break;
-        }
-        case Piece::Hour: AppendNumber(out, p.hour, piece.width); break;
-        case Piece::Minute: AppendNumber(out, p.minute, piece.width); break;
-        case Piece::Second: AppendNumber(out, p.second, piece.width); break;
-        case Piece::Millisecond: AppendNumber(out, p.millisecond, piece.width); break;
-        case Piece::AmPm: out += p.hour < 12 ? QLatin1String("am") : QLatin1String("pm"); break;
-        case Piece::AP: out += p.hour < 12 ? u'a' : u'p'; break;
+        case Piece::Year: out = PutNumber(out, piece.width == 2 ? p.year % 100 : p.year, piece.width); break;
+        case Piece::Month: out = PutNumber(out, p.month, piece.width); break;
+        case Piece::MonthName: out = PutLatin1(out, kMonthNames[p.month - 1], piece.width == 4 ? 64 : 3); break;
+        case Piece::Day: out = PutNumber(out, p.day, piece.width); break;
+        case Piece::DayName: out = PutLatin1(out, kDayNames[weekDay], piece.width == 4 ? 64 : 3); break;
+        case Piece::Hour: out = PutNumber(out, p.hour, piece.width); break;
+        case Piece::Minute: out = PutNumber(out, p.minute, piece.width); break;
+        case Piece::Second: out = PutNumber(out, p.second, piece.width); break;
+        case Piece::Millisecond: out = PutNumber(out, p.millisecond, piece.width); break;
+        case Piece::AmPm: out = PutLatin1(out, p.hour < 12 ? "am" : "pm", 2); break;
+        case Piece::AP: *out++ = p.hour < 12 ? u'a' : u'p'; break;
         }
     }
+    return out - start;
+}
+
+qsizetype PreparedDateTimeFormat::FormatTo(double dayNumber, char16_t* out) const
+{
+    const auto decoded = DecodeOleDate(dayNumber);
+    if (!decoded) return -1;
+    if (FPieces.empty()) {
+        static const PreparedDateTimeFormat day(QStringLiteral("yyyy-mm-dd"));
+        static const PreparedDateTimeFormat dayAndTime(QStringLiteral("yyyy-mm-dd hh:nn:ss"));
+        const DateTimeParts& p = *decoded;
+        const bool wholeDay = p.hour == 0 && p.minute == 0 && p.second == 0 && p.millisecond == 0;
+        return (wholeDay ? day : dayAndTime).WriteTo(out, p);
+    }
+    return WriteTo(out, *decoded);
 }
 
 QString PreparedDateTimeFormat::Format(double dayNumber) const
 {
-    const auto decoded = DecodeOleDate(dayNumber);
-    if (!decoded) return FloatToStr(dayNumber);
-    if (FPieces.empty()) return DefaultDateTimeText(dayNumber);
-    const DateTimeParts& p = *decoded;
-    const int weekDay = static_cast<int>(((DaysFromOleEpoch(p.year, p.month, p.day) % 7) + 7 + 6) % 7);   // 1899-12-30 was a Saturday
-    QString out;
-    out.reserve(32);
-    AppendTo(out, p, weekDay);
+    QString out(FMaxLength, Qt::Uninitialized);
+    const qsizetype length = FormatTo(dayNumber, reinterpret_cast<char16_t*>(out.data()));
+    if (length < 0) return FloatToStr(dayNumber);
+    out.truncate(length);
     return out;
 }
 

@@ -27,6 +27,10 @@ public:
     PreparedDateTimeFormat& operator=(const PreparedDateTimeFormat&);
 
     QString Format(double dayNumber) const;
+    // The same text written at OUT, which has room for MaxLength() characters; answers its
+    // length, or -1 for a day number that is no date (Format then gives its text).
+    qsizetype FormatTo(double dayNumber, char16_t* out) const;
+    qsizetype MaxLength() const { return FMaxLength; }
     // Whether some text this format gives can hold `text`: false when `text` has a character
     // that no such text has (digits, the format's own characters, the words it writes).
     bool CanHold(QStringView text) const;
@@ -35,7 +39,9 @@ private:
     struct Piece;
     std::vector<Piece> FPieces;   // empty: the default display
     QString FCharacters;          // every character a formatted text can hold
-    void AppendTo(QString& out, const struct DateTimeParts& parts, int weekDay) const;
+    qsizetype FMaxLength = 19;    // the longest text a date gives
+    bool FUsesWeekDay = false;
+    qsizetype WriteTo(char16_t* out, const struct DateTimeParts& parts) const;
 };
 
 // The default display of a date-time: 'yyyy-mm-dd' for whole days, else 'yyyy-mm-dd hh:mm:ss'.
