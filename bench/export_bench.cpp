@@ -66,7 +66,7 @@ std::shared_ptr<Recordset> BuildRecords()
     for (int user = 0; user < Users; ++user)
         users.push_back(UserCode(user));
     for (int i = 0; i < RowCount; ++i)
-        builder.AppendRow({Variant(i + 1), Variant(AccountSetOf(i)), Variant::FromDateTime(DateOf(i)), Variant(FlagOf(i, 0)),
+        builder.AppendRow({Variant(500000 + i * 7 + i % 5), Variant(AccountSetOf(i)), Variant::FromDateTime(DateOf(i)), Variant(FlagOf(i, 0)),
                            Variant(FlagOf(i, 1)), Variant(FlagOf(i, 2)), Variant(FlagOf(i, 3)), Variant(users[UserOf(i)]),
                            Variant::FromDateTime(ChangedOf(i))});
     return builder.Finish();

@@ -34,7 +34,7 @@ std::shared_ptr<Recordset> BuildSwitchRecords(int rows)
     AddSwitchRecordFields(builder, adDBTimeStamp);
     const double firstDay = 43800;   // December 2019
     for (int row = 0; row < rows; ++row) {
-        builder.AppendRow({Variant(row + 1), Variant(row % kAccountSets + 1),
+        builder.AppendRow({Variant(500000 + row * 7 + row % 5), Variant(row % kAccountSets + 1),
                            Variant::FromDateTime(firstDay + row % 3650), Variant(row % 2), Variant((row / 2) % 2),
                            Variant((row / 3) % 2), Variant((row / 5) % 2),
                            Variant(QStringLiteral("u%1").arg(row % kUsers)),

@@ -6,6 +6,7 @@
 
 #include "BenchRatios.h"
 #include "RecordsetBuilder.h"
+#include "SwitchRecordFields.h"
 #include "TADODataSet.h"
 #include "TColumnEh.h"
 #include "TDBGridEh.h"
@@ -27,17 +28,24 @@ constexpr int kLarge = 1'000'000;
 constexpr int kSmall = 1'000;
 constexpr int kRounds = 3;
 
-// Switch-record-like rows: l_id (key), l_ztbh, d_qhrq (dates in a scattered order), VC_MAKER.
+// The key of row ROW (1-based): spread over seven times the row count, never 1..N.
+int KeyOf(int row)
+{
+    return 500000 + row * 7 + row % 5;
+}
+
+// Switch records: nine fields, l_id the key (spread), d_qhrq dates in a scattered order,
+// Chinese makers' names.
 std::shared_ptr<Recordset> BuildRows(int rows)
 {
     RecordsetBuilder builder;
-    builder.AddField("l_id", adInteger);
-    builder.AddField("l_ztbh", adInteger);
-    builder.AddField("d_qhrq", adDBTimeStamp);
-    builder.AddField("VC_MAKER", adVarWChar);
+    AddSwitchRecordFields(builder, adDBTimeStamp);
+    const QString makers[] = {QStringLiteral("系统管理员"), QStringLiteral("张会计"), QStringLiteral("李复核")};
     for (int row = 1; row <= rows; ++row) {
-        builder.AppendRow({Variant(row), Variant(row % 50 + 1), Variant::FromDateTime(43800 + (row * 7919) % 3650),
-                           Variant(QStringLiteral("u%1").arg(row % 30))});
+        const double day = 43800 + (row * 7919) % 3650;
+        builder.AppendRow({Variant(KeyOf(row)), Variant(row % 50 + 1), Variant::FromDateTime(day), Variant(row % 2),
+                           Variant((row / 2) % 2), Variant((row / 3) % 2), Variant(0), Variant(makers[row % 3]),
+                           Variant::FromDateTime(day + (row % 1440) / 1440.0)});
     }
     return builder.Finish();
 }
@@ -59,7 +67,7 @@ struct FrameOnForm {
         auto* layout = new QVBoxLayout(&Form);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(Frame);
-        for (const char* name : {"l_id", "l_ztbh", "d_qhrq", "VC_MAKER"})
+        for (const char* name : {"l_ztbh", "d_qhrq", "l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc", "VC_MAKER", "d_sjc"})
             Frame->ApplyColumnSpec(Frame->ColumnByFieldName(QString::fromLatin1(name), true), QStringLiteral("width=90"));
         Frame->SetLookField(QStringLiteral("l_id"));
         Frame->SetOnRefresh(TRefreshEvent(&Form, [dataSet](TDataSet*& d) { d = dataSet; }));
@@ -87,10 +95,10 @@ void BM_TitleSort(benchmark::State& state)
     dataSet.SetRecordset(Rows(kLarge));
     FrameOnForm host(&dataSet);
     dataSet.SetRecNo(kLarge / 2);
-    dataSet.Locate(QStringLiteral("l_id"), Variant(kLarge / 2));   // builds the key index
+    dataSet.Locate(QStringLiteral("l_id"), Variant(KeyOf(kLarge / 2)));   // builds the key index
     const int expected = dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger();
     QWidget* titles = host.Frame->DBGridEh1->viewport();
-    const QPoint title = host.TitleCenter(2);
+    const QPoint title = host.TitleCenter(1);   // the switch date
     for (auto _ : state)
         QTest::mouseClick(titles, Qt::LeftButton, Qt::NoModifier, title);
     if (dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger() != expected)
@@ -115,14 +123,14 @@ void RefreshReposition(benchmark::State& state, int rows)
     dataSet.SetRecordset(Rows(rows));
     FrameOnForm host(&dataSet);
     dataSet.SetSort(QStringLiteral("d_qhrq ASC"));
-    host.Frame->RefreshList(Variant(1));   // builds the key index
+    host.Frame->RefreshList(Variant(KeyOf(1)));   // builds the key index
     const int step = rows / 997;
-    int key = 1;
+    int row = 1;
     for (auto _ : state) {
-        key = (key + step * 31) % rows + 1;
-        host.Frame->RefreshList(Variant(key));
+        row = (row + step * 31) % rows + 1;
+        host.Frame->RefreshList(Variant(KeyOf(row)));
     }
-    if (dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger() != key)
+    if (dataSet.FieldByName(QStringLiteral("l_id"))->AsInteger() != KeyOf(row))
         state.SkipWithError("not positioned on the node ID");
 }
 
