@@ -1,0 +1,351 @@
+// The business server over the network against the same server in the process, on the switch
+// record's shape (nine fields, two dates, Chinese names, ids that are not 1..N):
+// - network_list_100k_vs_embedded: "Quorvantelix_list" of an account set with 100,000 switch
+//   records through vqserverd over TLS on the loopback address, against the same method of an
+//   embedded connection to the same SQLite file; both answers are checked to be the same bytes.
+// - network_steps_16_clients_vs_1_client: the throughput of switch steps (check and execution of
+//   day complete, confirm and undo, over and over) of 16 clients on 16 account sets through two
+//   instances on one PostgreSQL database, against one client doing the same steps; the p99
+//   latency of one step call under the 16 clients is printed beside it.
+// Each round opens its connections anew (cold sessions and caches); ours and the peer alternate.
+#include "BenchRatios.h"
+
+#include "BusinessServer.h"
+#include "ChannelSettings.h"
+#include "DemoDatabase.h"
+#include "EmbeddedServerConnection.h"
+#include "LoginStore.h"
+#include "NetworkServerConnection.h"
+#include "PgTestCluster.h"
+#include "Statement.h"
+#include "Storage.h"
+#include "StorageLocation.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+
+namespace {
+
+using vqserver::StorageLocation;
+
+constexpr int RecordCount = 100000;
+constexpr int ListAccountSet = 15;
+constexpr int StepClients = 16;
+constexpr int FirstStepAccountSet = 301;
+constexpr int CyclesPerClient = 4;   // each: six calls (check and execution of three steps)
+const QString Login = QStringLiteral("bench");
+const QByteArray Password = QByteArrayLiteral("bench password 1");
+
+QString TlsDir(const QTemporaryDir& dir)
+{
+    const QString tls = dir.filePath(QStringLiteral("tls"));
+    QProcess make;
+    make.start(QStringLiteral(VQ_SOURCE_DIR "/scripts/make-tls-cert"), {tls, QStringLiteral("2")});
+    if (!make.waitForFinished(30000) || make.exitCode() != 0)
+        throw std::runtime_error("make-tls-cert failed");
+    return tls;
+}
+
+void GiveLogin(const StorageLocation& location)
+{
+    vqserver::BusinessServer server(location);
+    vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Minimum(), 1);
+}
+
+// vqserverd as a child process on a free loopback port.
+class Daemon {
+public:
+    Daemon(const QStringList& database, const QString& tls)
+    {
+        FProcess.setProcessChannelMode(QProcess::MergedChannels);
+        FProcess.start(QStringLiteral(VQSERVERD_PATH),
+                       database + QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
+                                              QStringLiteral("--cert"), tls + QStringLiteral("/server.pem"),
+                                              QStringLiteral("--key"), tls + QStringLiteral("/server.key"),
+                                              QStringLiteral("--workers"), QStringLiteral("16")});
+        static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
+        QString output;
+        QDeadlineTimer deadline(30000);
+        while (!deadline.hasExpired() && FPort == 0) {
+            FProcess.waitForReadyRead(200);
+            output += QString::fromUtf8(FProcess.readAll());
+            const QRegularExpressionMatch match = serving.match(output);
+            if (match.hasMatch())
+                FPort = match.captured(1).toInt();
+            if (FProcess.state() == QProcess::NotRunning)
+                break;
+        }
+        if (FPort == 0)
+            throw std::runtime_error("vqserverd did not start: " + output.toStdString());
+    }
+    ~Daemon()
+    {
+        ::kill(static_cast<pid_t>(FProcess.processId()), SIGTERM);
+        if (!FProcess.waitForFinished(30000))
+            FProcess.kill();
+    }
+    QString Target() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
+
+private:
+    QProcess FProcess;
+    int FPort = 0;
+};
+
+std::unique_ptr<NetworkServerConnection> LogIn(const QString& tls, const QStringList& targets)
+{
+    ChannelSettings settings;
+    settings.targets = targets;
+    settings.caFile = tls + QStringLiteral("/ca.pem");
+    settings.callDeadlineMs = 120000;
+    auto connection = std::make_unique<NetworkServerConnection>(settings);
+    const QString error = connection->LogIn(Login, Password);
+    if (!error.isEmpty())
+        throw std::runtime_error("login failed: " + error.toStdString());
+    return connection;
+}
+
+// The list: one SQLite file with 100,000 switch records of account set 15, one instance.
+struct ListSetUp {
+    QTemporaryDir dir;
+    QString tls = TlsDir(dir);
+    QString path = dir.filePath(QStringLiteral("list.sqlite"));
+    std::unique_ptr<Daemon> daemon;
+
+    ListSetUp()
+    {
+        vqserver::Demo::CreateDemoDatabase(path);
+        vqserver::BusinessServer server(path);
+        server.InWriteTransaction([&] {
+            vqserver::Storage& db = server.Database();
+            db.Exec("INSERT INTO account_sets VALUES (15, '长期稳健十五号集合资产管理计划', 1);"
+                    "INSERT INTO grants VALUES (1, 15, 7)");
+            for (int i = 0; i < RecordCount; ++i)
+                db.Prepare("INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
+                           "vc_maker, d_sjc) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)")
+                    .Bind(1, int64_t(1000003) + int64_t(i) * 7919)
+                    .Bind(2, ListAccountSet)
+                    .Bind(3, 30000 + i)
+                    .Bind(4, 1)
+                    .Bind(5, i % 2)
+                    .Bind(6, 0)
+                    .Bind(7, i % 5 == 0 ? 1 : 0)
+                    .Bind(8, i % 3 == 0 ? QStringLiteral("李复核") : QStringLiteral("系统管理员"))
+                    .Bind(9, 30000.375 + i + (i % 86400) / 86400.0)
+                    .Run();
+        });
+        GiveLogin(StorageLocation::SqliteFile(path));
+        daemon = std::make_unique<Daemon>(QStringList{QStringLiteral("--database"), path}, tls);
+    }
+};
+
+ListSetUp& List()
+{
+    static ListSetUp setUp;
+    return setUp;
+}
+
+const QString ListRequest = QStringLiteral("<Params FundID=\"15\" Verify=\"0\"/>");
+
+template <class Connection>
+void RunList(benchmark::State& state, Connection& connection)
+{
+    static std::mutex mutex;
+    static QByteArray expected;   // the first answer of either side: both must give it
+    for (auto _ : state) {
+        BusinessResult result = connection.Call(QStringLiteral("Quorvantelix_list"), ListRequest);
+        if (result.code != 0) {
+            state.SkipWithError(result.message.toStdString().c_str());
+            return;
+        }
+        state.PauseTiming();
+        {
+            std::lock_guard lock(mutex);
+            if (expected.isEmpty())
+                expected = result.data;
+            if (result.data != expected) {
+                state.SkipWithError("the network and the embedded answers differ");
+                return;
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.counters["xml_bytes"] = static_cast<double>(expected.size());
+}
+
+void BM_NetworkList(benchmark::State& state)
+{
+    const auto connection = LogIn(List().tls, {List().daemon->Target()});
+    RunList(state, *connection);
+}
+
+void BM_EmbeddedList(benchmark::State& state)
+{
+    EmbeddedServerConnection connection(List().path, 1);
+    RunList(state, connection);
+}
+
+// The steps: a PostgreSQL database of a throwaway cluster, 16 copies of the demo's switch
+// account set, two instances.
+struct StepsSetUp {
+    QTemporaryDir dir;
+    QString tls = TlsDir(dir);
+    std::unique_ptr<pgtest::PgTestCluster> cluster = pgtest::PgTestCluster::Start();
+    StorageLocation location = StorageLocation::Postgres(cluster->ConnectionString(cluster->CreateDatabase()));
+    std::unique_ptr<Daemon> first;
+    std::unique_ptr<Daemon> second;
+    std::vector<double> latenciesMs;   // of the last 16-client run
+    std::mutex mutex;
+
+    StepsSetUp()
+    {
+        vqserver::Demo::CreateDemoDatabase(location);
+        vqserver::BusinessServer server(location);
+        for (int i = 0; i < StepClients; ++i)
+            Clone(server, FirstStepAccountSet + i);
+        GiveLogin(location);
+        const QStringList database{QStringLiteral("--pg"), location.target};
+        first = std::make_unique<Daemon>(database, tls);
+        second = std::make_unique<Daemon>(database, tls);
+    }
+
+    // Account set 12 of the demo again as `to`: what its switch steps need.
+    static void Clone(vqserver::BusinessServer& server, int to)
+    {
+        static const char* const copies[] = {
+            "INSERT INTO account_sets(l_ztbh, vc_name, l_kind) SELECT ?1, vc_name || ' 副本', l_kind FROM account_sets WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO grants(l_user, l_ztbh, l_bits) SELECT l_user, ?1, l_bits FROM grants WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO account_params(l_ztbh, vc_csdm, vc_csz, l_keyuser) SELECT ?1, vc_csdm, vc_csz, l_keyuser FROM account_params WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc) SELECT l_id + ?3, ?1, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records WHERE l_ztbh = ?2",
+            "INSERT INTO holdings(l_ztbh, d_rq, l_zqid, n_sl) SELECT ?1, d_rq, l_zqid, n_sl FROM holdings WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO vouchers(l_id, l_ztbh, d_rq, vc_pzh, l_sh) SELECT l_id + ?3, ?1, d_rq, vc_pzh, l_sh FROM vouchers WHERE l_ztbh = ?2",
+            "INSERT INTO valuation_tables(l_ztbh, d_rq, l_qr) SELECT ?1, d_rq, l_qr FROM valuation_tables WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO vat_ledger(l_id, l_ztbh, d_rq, l_zqid, n_je, l_xfl) SELECT l_id + ?3, ?1, d_rq, l_zqid, n_je, l_xfl FROM vat_ledger WHERE l_ztbh = ?2",
+            "INSERT INTO subject_balances(l_ztbh, d_rq, vc_kmdm, vc_kmmc, l_xfl, l_kmlb, l_lccp, n_ye) SELECT ?1, d_rq, vc_kmdm, vc_kmmc, l_xfl, l_kmlb, l_lccp, n_ye FROM subject_balances WHERE l_ztbh = ?2 AND ?3 > 0",
+            "INSERT INTO spv_income_subjects(l_ztbh, l_zqid, vc_kmdm, vc_kmmc) SELECT ?1, l_zqid, vc_kmdm, vc_kmmc FROM spv_income_subjects WHERE l_ztbh = ?2 AND ?3 > 0",
+        };
+        server.InWriteTransaction([&] {
+            for (const char* copy : copies)
+                server.Database().Prepare(copy).Bind(1, to).Bind(2, 12).Bind(3, int64_t(to) * 100000).Run();
+        });
+    }
+};
+
+StepsSetUp& Steps()
+{
+    static StepsSetUp setUp;
+    return setUp;
+}
+
+const char* const StepMethods[] = {"LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX", "LCCP_QRQH_JY",
+                                   "LCCP_QRQH_ZX",   "LCCP_CXQH_JY",   "LCCP_CXQH_ZX"};
+
+// One client's cycles on one account set; false when a step did not succeed. Each cycle ends
+// where it began (the switch undone), so cycles repeat.
+bool RunCycles(NetworkServerConnection& connection, int accountSet, int cycles, std::vector<double>* latencies)
+{
+    const QString request = QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"43800\"/>").arg(accountSet);
+    for (int cycle = 0; cycle < cycles; ++cycle)
+        for (const char* method : StepMethods) {
+            const auto start = std::chrono::steady_clock::now();
+            const BusinessResult result = connection.Call(QString::fromLatin1(method), request);
+            if (latencies)
+                latencies->push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+            if (result.code < 0) {
+                std::fprintf(stderr, "%s on %d: %d %s\n", method, accountSet, result.code, result.message.toUtf8().constData());
+                return false;
+            }
+        }
+    return true;
+}
+
+void BM_SixteenClients(benchmark::State& state)
+{
+    StepsSetUp& setUp = Steps();
+    std::vector<std::unique_ptr<NetworkServerConnection>> connections;
+    for (int i = 0; i < StepClients; ++i)
+        connections.push_back(LogIn(setUp.tls, i % 2 ? QStringList{setUp.second->Target(), setUp.first->Target()}
+                                                      : QStringList{setUp.first->Target(), setUp.second->Target()}));
+    std::vector<double> all;
+    for (auto _ : state) {
+        std::atomic<bool> ok{true};
+        std::vector<std::vector<double>> latencies(StepClients);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < StepClients; ++i)
+            clients.emplace_back([&, i] {
+                if (!RunCycles(*connections[i], FirstStepAccountSet + i, CyclesPerClient, &latencies[i]))
+                    ok = false;
+            });
+        for (std::thread& client : clients)
+            client.join();
+        if (!ok) {
+            state.SkipWithError("a switch step failed");
+            return;
+        }
+        for (const auto& each : latencies)
+            all.insert(all.end(), each.begin(), each.end());
+    }
+    state.SetItemsProcessed(state.iterations() * StepClients * CyclesPerClient * 6);
+    std::lock_guard lock(setUp.mutex);
+    setUp.latenciesMs.insert(setUp.latenciesMs.end(), all.begin(), all.end());
+}
+
+void BM_OneClient(benchmark::State& state)
+{
+    StepsSetUp& setUp = Steps();
+    const auto connection = LogIn(setUp.tls, {setUp.first->Target(), setUp.second->Target()});
+    for (auto _ : state) {
+        for (int i = 0; i < StepClients; ++i)
+            if (!RunCycles(*connection, FirstStepAccountSet + i, CyclesPerClient, nullptr)) {
+                state.SkipWithError("a switch step failed");
+                return;
+            }
+    }
+    state.SetItemsProcessed(state.iterations() * StepClients * CyclesPerClient * 6);
+}
+
+constexpr int Rounds = 5;
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const int status = RunBenchmarksWithRatios(
+        argc, argv,
+        {{"network_list_100k_vs_embedded", "BM_NetworkList", "BM_EmbeddedList"},
+         {"network_steps_16_clients_vs_1_client", "BM_OneClient", "BM_SixteenClients"}},
+        [] {
+            List();
+            Steps();   // build the data and start the instances before anything is measured
+            RegisterRounds(Rounds,
+                           {{"BM_NetworkList", BM_NetworkList}, {"BM_EmbeddedList", BM_EmbeddedList},
+                            {"BM_OneClient", BM_OneClient}, {"BM_SixteenClients", BM_SixteenClients}},
+                           [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); });
+        });
+    std::vector<double>& latencies = Steps().latenciesMs;
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        const double p99 = latencies[std::min(latencies.size() - 1, latencies.size() * 99 / 100)];
+        std::printf("p99_ms network_step_under_16_clients %.2f (of %zu calls; %u cores)\n", p99, latencies.size(),
+                    std::thread::hardware_concurrency());
+    }
+    return status;
+}
