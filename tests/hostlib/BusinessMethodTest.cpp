@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
@@ -75,6 +76,30 @@ TEST_F(BusinessMethodCall, shouldRefuseACallStartedWhileAnotherRuns)
     ASSERT_EQ(server.calls.size(), 1);
     // The guard is gone once the first call has answered.
     EXPECT_EQ(BussinessMethod(QStringLiteral("again"), QStringLiteral("x"), data, message), 0);
+}
+
+// Made on the user-interface thread the connection works on a worker thread, so that the
+// window can paint meanwhile; made on any other thread it runs right there.
+TEST_F(BusinessMethodCall, shouldCallTheConnectionOffTheUserInterfaceThreadOnly)
+{
+    std::thread::id callThread;
+    server.onCall = [&callThread](const QString&, const QString&) {
+        callThread = std::this_thread::get_id();
+        return BusinessResult{0, QByteArrayLiteral("<xml/>"), {}};
+    };
+    EXPECT_EQ(BussinessMethod(QStringLiteral("M"), QStringLiteral("x"), data, message), 0);
+    EXPECT_NE(callThread, std::this_thread::get_id());
+    EXPECT_EQ(data, Variant(QStringLiteral("<xml/>")));
+
+    std::thread::id otherThread;
+    std::thread other([&] {
+        Variant otherData;
+        QString otherMessage;
+        BussinessMethod(QStringLiteral("M"), QStringLiteral("x"), otherData, otherMessage);
+        otherThread = std::this_thread::get_id();
+    });
+    other.join();
+    EXPECT_EQ(callThread, otherThread);
 }
 
 TEST_F(BusinessMethodCall, shouldAnswerTheUserOfTheConnection)
