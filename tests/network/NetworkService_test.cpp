@@ -25,6 +25,7 @@
 #include <chrono>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,29 @@ TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
         const BusinessResult unknown = network->Call(QStringLiteral("No_such_method"), QString());
         EXPECT_EQ(unknown.code, ReplyCode::UnknownMethod);
     }
+}
+
+TEST_F(Network, oneConnectionServesCallsFromSeveralThreadsAtOnce)
+{
+    // The host runs server calls on worker threads: one logged-in connection, eight threads.
+    const auto admin = LogInAs(Demo::AdminUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(admin);
+    const BusinessResult expected = admin->Call(List, ListRequest(12));
+    ASSERT_EQ(expected.code, 0);
+    std::vector<std::future<QString>> workers;
+    for (int thread = 0; thread < 8; ++thread)
+        workers.push_back(std::async(std::launch::async, [&] {
+            for (int i = 0; i < 10; ++i) {
+                const BusinessResult listed = admin->Call(List, ListRequest(12));
+                if (listed.code != 0 || listed.data != expected.data)
+                    return QStringLiteral("list answered %1 %2").arg(listed.code).arg(listed.message);
+                if (admin->BookGrant(12) != 7 || admin->Dictionary(QStringLiteral("用户账套")).isEmpty())
+                    return QStringLiteral("grant or dictionary failed: %1").arg(admin->LastError());
+            }
+            return QString();
+        }));
+    for (auto& worker : workers)
+        EXPECT_EQ(worker.get(), QString());
 }
 
 TEST_F(Network, theCallerIsTheTokensUserNeverAnotherOne)
