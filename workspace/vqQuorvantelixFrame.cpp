@@ -2,6 +2,7 @@
 
 #include "BusinessMethod.h"
 #include "ClientAlign.h"
+#include "ServerCallWait.h"
 #include "TADODataSet.h"
 #include "TColumnEh.h"
 #include "TDBGridEh.h"
@@ -105,7 +106,12 @@ void TvqQuorvantelixFrame::LoadSwitchRecords(TDataSet*& ADataSet)
 
     QByteArray data;
     QString message;
-    const int code = BussinessMethod(SwitchListMethod, Params, data, message);
+    int code = 0;
+    {
+        // A long load is shown under a name the user knows.
+        const TBusyStepCaption step(QStringLiteral("读取切换记录"));
+        code = BussinessMethod(SwitchListMethod, Params, data, message);
+    }
     if (code < 0) {
         vqMsgBox(message, SwitchListErrorCaption, MB_ERROR_OK);
     } else {

@@ -174,4 +174,37 @@ TEST_F(BusyCall, aLongStepKeepsTheWindowPaintingBlocksInputAndShowsTheStep)
     EXPECT_NE(records->RecNo(), seen.RecNoBefore);
 }
 
+// A long load of the list is named as the user knows it, not by its business method.
+TEST_F(BusyCall, aLongLoadOfTheListIsNamedForTheUser)
+{
+    Gate gate;
+    const auto answer = Server->onCall;
+    Server->onCall = [&gate, answer](const QString& method, const QString& request) {
+        if (method == SwitchListMethod)
+            gate.Wait();
+        return answer(method, request);
+    };
+    ShowForm();
+    QString shown;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        QWidget* indicator = ShownBusyIndicator();
+        if (indicator == nullptr && clock.elapsed() < 10000)
+            return;
+        if (indicator != nullptr)
+            if (const auto* text = indicator->findChild<QLabel*>(QStringLiteral("BusyIndicatorText")))
+                shown = text->text();
+        gate.Open();
+        driver.stop();
+    });
+    driver.start(10);
+
+    Choose(QStringLiteral("12"));
+
+    EXPECT_EQ(shown, QStringLiteral("正在执行“读取切换记录”，请稍候……"));
+    EXPECT_EQ(gate.Entered(), 1);
+}
+
 } // namespace
