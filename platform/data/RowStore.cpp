@@ -516,8 +516,10 @@ void BuildIntegerTable(const ColumnData& column, int32_t rowCount, KeyIndex& ind
 {
     index.integerTable = true;
     if (BuildDenseTable(column, rowCount, index)) return;
+    // At most a quarter full: nearly every look-up then ends at its first slot, the processor
+    // predicts the probe loop and overlaps the cache misses of look-ups made one after another.
     size_t slotCount = 16;
-    while (slotCount < static_cast<size_t>(rowCount) * 2) slotCount *= 2;
+    while (slotCount < static_cast<size_t>(rowCount) * 4) slotCount *= 2;
     index.mask = slotCount - 1;
     index.valueSlots.assign(slotCount, 0);
     index.nextSame.assign(static_cast<size_t>(rowCount), -1);
