@@ -238,17 +238,29 @@ void BM_Locate(benchmark::State& state)
     if (found != static_cast<long long>(state.iterations()) * kLocateCalls) state.SkipWithError("Locate missed a key");
 }
 
+// The peer's map, built once as our key index is (on first use), so that neither side starts a
+// round with its table freshly written into the cache.
+const std::unordered_map<int32_t, int32_t>& KeyMap()
+{
+    static const std::unordered_map<int32_t, int32_t> map = [] {
+        std::unordered_map<int32_t, int32_t> m;
+        const Columns& c = Data();
+        m.reserve(c.id.size());
+        for (size_t i = 0; i < c.id.size(); ++i) m.emplace(c.id[i], static_cast<int32_t>(i));
+        return m;
+    }();
+    return map;
+}
+
 void BM_UnorderedMapFind(benchmark::State& state)
 {
-    std::unordered_map<int32_t, int32_t> map;
-    const Columns& c = Data();
-    map.reserve(c.id.size());
-    for (size_t i = 0; i < c.id.size(); ++i) map.emplace(c.id[i], static_cast<int32_t>(i));
+    const std::unordered_map<int32_t, int32_t>& map = KeyMap();
     long long found = 0;
     for (auto _ : state) {
         for (int32_t key : SoughtKeys()) found += map.find(key) != map.end();
         benchmark::DoNotOptimize(found);
     }
+    if (found != static_cast<long long>(state.iterations()) * kLocateCalls) state.SkipWithError("the map missed a key");
 }
 
 // ---- Namespace declarations
@@ -357,6 +369,7 @@ int main(int argc, char** argv)
     XmlText();   // build the data before anything is measured
     NamespacesText();
     PlainSameSizeText();
+    KeyMap();
     const double memory = MemoryRatio();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse"},
