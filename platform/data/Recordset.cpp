@@ -269,16 +269,22 @@ int Recordset::FirstPositionInChain(const KeyIndex& index, int32_t row) const
     return best;
 }
 
+int Recordset::FindInKeptIntegerIndex(int column, int64_t value) const
+{
+    const KeyIndex* last = FLastIndex;
+    if (!last || !last->integerTable || last->columns[0] != column) return -1;
+    if (value < INT32_MIN || value > INT32_MAX) return 0;
+    const int32_t first = last->FirstRowOf(static_cast<int32_t>(value));
+    if (first < 0) return 0;
+    return FView ? FirstPositionInChain(*last, first) : first + 1;
+}
+
 int Recordset::FindFirst(int column, const Variant& key, bool caseInsensitive, bool partialKey) const
 {
     // The look-up of a node ID by its integer key field, again and again: keep it short.
-    const KeyIndex* last = FLastIndex;
-    if (last && last->integerTable && last->columns[0] == column && key.Type() == VarType::Integer) {
-        const int64_t value = key.AsIntegerUnchecked();
-        if (value < INT32_MIN || value > INT32_MAX) return 0;
-        const int32_t first = last->FirstRowOf(static_cast<int32_t>(value));
-        if (first < 0) return 0;
-        return FView ? FirstPositionInChain(*last, first) : first + 1;
+    if (key.Type() == VarType::Integer) {
+        const int position = FindInKeptIntegerIndex(column, key.AsIntegerUnchecked());
+        if (position >= 0) return position;
     }
     if (column < 0 || column >= FStore->ColumnCount()) throw EDatabaseError(kItemNotFound);
     const ColumnData& data = FStore->columns[static_cast<size_t>(column)];

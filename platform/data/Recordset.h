@@ -127,6 +127,10 @@ public:
     int FindFirst(const std::vector<int>& columns, const std::vector<Variant>& keys, bool caseInsensitive,
                   bool partialKey) const;
     int FindFirst(int column, const Variant& key, bool caseInsensitive, bool partialKey) const;
+    // As FindFirst for an integer key of an integer column, answered only by the index kept from
+    // the last look-up: -1 when that index is not the column's integer table (FindFirst then
+    // builds or picks it).
+    int FindInKeptIntegerIndex(int column, int64_t value) const;
 
     // The shared rows; StoreIdentity() distinguishes stores (for bookmarks).
     const RowStore& Store() const { return *FStore; }

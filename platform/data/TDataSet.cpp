@@ -141,9 +141,9 @@ void TDataSet::MoveToPosition(int position)
 {
     if (position < 0 || position >= FCursor->RecordCount())
         throw EDatabaseError(QStringLiteral("Record %1 is out of range").arg(position + 1));
-    const int before = FCursor->AbsolutePosition();   // adPosBOF/adPosEOF when off the rows
+    const bool moved = FCursor->FPosition != position;   // off the rows (BOF/EOF) counts as moved
     FCursor->MoveQuietly(position + 1);
-    if (before != position + 1 && !FDataSources.empty()) NotifyRecordChanged();
+    if (moved && !FDataSources.empty()) NotifyRecordChanged();
 }
 
 void TDataSet::SetRecNo(int recNo)
@@ -235,7 +235,14 @@ int TDataSet::FindPosition(const QString& keyFields, const Variant& keyValues, T
 
 bool TDataSet::Locate(const QString& keyFields, const Variant& keyValues, TLocateOptions options)
 {
-    const int position = FindPosition(keyFields, keyValues, options);
+    // A node ID sought by the same integer key field as last time, again and again: one call into
+    // the record set's kept index and a move of the cursor, with nothing around them to resolve.
+    // Any other case (or the first look-up, which builds the index) takes the general way.
+    int position = -1;
+    if (FCursor && keyValues.Type() == VarType::Integer && FLocateColumns.size() == 1 &&
+        keyFields.constData() == FLocateFields.constData() && keyFields.size() == FLocateFields.size())
+        position = FCursor->FindInKeptIntegerIndex(FLocateColumns[0], keyValues.AsIntegerUnchecked());
+    if (position < 0) position = FindPosition(keyFields, keyValues, options);
     if (position == 0) return false;
     FBof = false;
     FEof = false;
