@@ -42,8 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK((command.options & OptionKind) || !options.kind, "--kind only where it applies");
     FUZZ_CHECK((command.options & OptionUser) || options.userId == 1, "--user only where it applies");
     FUZZ_CHECK(options.userId >= 1 && options.userId <= std::numeric_limits<int32_t>::max(), "a user id is a positive id");
-    // The words of the command are the first words that are not options.
-    const QString commandWords = AdminCommandWords(command);
-    FUZZ_CHECK(words.join(u' ').contains(commandWords), "the command was named");
+    // The words of the command were given, in order, with at most the end of options between them.
+    QStringList given = words;
+    given.removeOne(QStringLiteral("--"));
+    FUZZ_CHECK(given.join(u' ').contains(AdminCommandWords(command)), "the command was named");
     return 0;
 }
