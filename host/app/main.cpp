@@ -68,15 +68,15 @@ std::unique_ptr<IServerConnection> OpenEmbedded(const HostOptions& options, QStr
     const QString databasePath =
         ownDatabase ? QDir(DataDirectory()).filePath(QStringLiteral("demo.sqlite")) : options.databasePath;
     try {
-        const vqserver::Demo::SeedResult seed =
+        const vqserver::Demo::SeedResult demo =
             ownDatabase ? vqserver::Demo::CreateDemoDatabaseIfNew(databasePath) : vqserver::Demo::SeedResult{};
         // vqserver administers the same file: its path is told at every start.
-        if (seed.seeded)
+        if (demo.seeded)
             QTextStream(stdout) << "vqhost: demo database created at " << databasePath << Qt::endl;
         else
             QTextStream(stdout) << "vqhost: database " << databasePath << Qt::endl;
-        if (!seed.createdKeyFile.isEmpty())
-            QTextStream(stdout) << "vqhost: parameter key written to " << seed.createdKeyFile << Qt::endl;
+        if (!demo.createdKeyFile.isEmpty())
+            QTextStream(stdout) << "vqhost: parameter key written to " << demo.createdKeyFile << Qt::endl;
         return std::make_unique<EmbeddedServerConnection>(databasePath, options.userId);
     } catch (const std::exception& e) {
         error = QStringLiteral("the server database %1 cannot be used: %2").arg(databasePath, QString::fromUtf8(e.what()));
