@@ -228,7 +228,11 @@ void PgTestCluster::InitDb()
 
 void PgTestCluster::StartServer()
 {
-    QString serverOptions = QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1").arg(FSocketDir).arg(FPort);
+    // One cluster serves the whole suite run in parallel: load tests alone hold two service
+    // instances with sixteen connections each, so the default of 100 connections runs out.
+    QString serverOptions = QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c max_connections=500")
+                                .arg(FSocketDir)
+                                .arg(FPort);
     if (!FFsync)
         serverOptions += QStringLiteral(" -c fsync=off");
     bool ok = false;
