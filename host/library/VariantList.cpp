@@ -1,5 +1,7 @@
 #include "VariantList.h"
 
+#include "HashMix.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -22,16 +24,6 @@ namespace {
 bool IsFindable(const Variant& value)
 {
     return value.Type() == VarType::Integer || value == value;
-}
-
-uint64_t MixHash(uint64_t h)
-{
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
 }
 
 [[noreturn]] void ThrowOutOfRange(int index, int count)
@@ -88,7 +80,7 @@ public:
 
     // ---- the index
 
-    static uint64_t HashOf(const Variant& value) { return MixHash(static_cast<uint64_t>(value.Hash())); }
+    static uint64_t HashOf(const Variant& value) { return HashMix(static_cast<uint64_t>(value.Hash())); }
 
     static uint32_t TagOf(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
     size_t Home(uint32_t tag) const { return static_cast<size_t>(tag) & (table.size() - 1); }

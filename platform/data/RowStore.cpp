@@ -1,5 +1,6 @@
 #include "RowStore_p.h"
 
+#include "HashMix.h"
 #include "OleDate.h"
 
 #include <algorithm>
@@ -16,16 +17,6 @@
 namespace {
 
 std::atomic<uint64_t> gNextStoreIdentity{1};
-
-uint64_t Mix(uint64_t x)
-{
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return x;
-}
 
 uint64_t DoubleBits(double value)
 {
@@ -409,13 +400,13 @@ uint64_t HashPartOfRow(const RowStore& store, int column, int64_t row, bool case
     if (c.IsNull(row)) return kNullHash;
     const size_t r = static_cast<size_t>(row);
     switch (c.storage) {
-    case Storage::Int32: return Mix(static_cast<uint64_t>(static_cast<int64_t>(c.i32[r])));
-    case Storage::Int64: return Mix(static_cast<uint64_t>(c.i64[r]));
-    case Storage::Boolean: return Mix(c.u8[r]);
+    case Storage::Int32: return HashMix(static_cast<uint64_t>(static_cast<int64_t>(c.i32[r])));
+    case Storage::Int64: return HashMix(static_cast<uint64_t>(c.i64[r]));
+    case Storage::Boolean: return HashMix(c.u8[r]);
     case Storage::Double:
-    case Storage::DateTime: return Mix(DoubleBits(c.f64[r]));
+    case Storage::DateTime: return HashMix(DoubleBits(c.f64[r]));
     case Storage::Decimal:
-        return Mix(static_cast<uint64_t>(c.dec[r]) ^ Mix(static_cast<uint64_t>(c.dec[r] >> 64)));
+        return HashMix(static_cast<uint64_t>(c.dec[r]) ^ HashMix(static_cast<uint64_t>(c.dec[r] >> 64)));
     case Storage::Text:
         if (caseInsensitive) return qHash(c.TextAt(row).toString().toCaseFolded());
         return qHash(c.TextAt(row));
@@ -429,11 +420,11 @@ uint64_t HashPart(const RowStore& store, int column, const KeyPart& part)
     switch (store.columns[static_cast<size_t>(column)].storage) {
     case Storage::Int32:
     case Storage::Int64:
-    case Storage::Boolean: return Mix(static_cast<uint64_t>(part.integer));
+    case Storage::Boolean: return HashMix(static_cast<uint64_t>(part.integer));
     case Storage::Double:
-    case Storage::DateTime: return Mix(DoubleBits(part.real));
+    case Storage::DateTime: return HashMix(DoubleBits(part.real));
     case Storage::Decimal:
-        return Mix(static_cast<uint64_t>(part.decimal) ^ Mix(static_cast<uint64_t>(part.decimal >> 64)));
+        return HashMix(static_cast<uint64_t>(part.decimal) ^ HashMix(static_cast<uint64_t>(part.decimal >> 64)));
     case Storage::Text: return qHash(QStringView(part.text));
     }
     return 0;

@@ -2,6 +2,7 @@
 
 #include "DataErrors.h"
 #include "DisplayFormat.h"
+#include "HashMix.h"
 
 #include <charconv>
 #include <QStringList>
@@ -21,15 +22,7 @@ std::optional<int64_t> ExactInt64(double value)
     return static_cast<int64_t>(value);
 }
 
-size_t Mix(uint64_t x)
-{
-    x ^= x >> 33;
-    x *= 0xff51afd7ed558ccdULL;
-    x ^= x >> 33;
-    x *= 0xc4ceb9fe1a85ec53ULL;
-    x ^= x >> 33;
-    return static_cast<size_t>(x);
-}
+size_t Mix(uint64_t x) { return static_cast<size_t>(HashMix(x)); }
 
 size_t HashInteger(int64_t value) { return Mix(static_cast<uint64_t>(value)); }
 

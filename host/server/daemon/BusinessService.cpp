@@ -83,6 +83,15 @@ Status Authorise(grpc::ServerContext* context, ServerPool& pool, Session& sessio
     return Status::OK;
 }
 
+// A request whose fields passed their check (`problem` empty), from a caller with a valid
+// session; the request is refused before the session is looked up.
+Status Admit(grpc::ServerContext* context, ServerPool& pool, const QString& problem, Session& session)
+{
+    if (!problem.isEmpty())
+        return Refused(StatusCode::INVALID_ARGUMENT, problem);
+    return Authorise(context, pool, session);
+}
+
 // Runs `work` with a lent connection, answering failures of the database as statuses.
 template <class Work>
 Status WithServer(ServerPool& pool, Work&& work)
@@ -178,13 +187,9 @@ Status BusinessService::Health(grpc::ServerContext*, const vqnet::Empty*, vqnet:
 
 Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequest* request, vqnet::CallReply* reply)
 {
-    const QString problem = CheckCall(*request);
-    if (!problem.isEmpty())
-        return Refused(StatusCode::INVALID_ARGUMENT, problem);
     Session session;
-    Status status = Authorise(context, FPool, session);
-    if (!status.ok())
-        return status;
+    if (const Status admitted = Admit(context, FPool, CheckCall(*request), session); !admitted.ok())
+        return admitted;
     // A caller that gave up changes nothing by going away: do not start its step.
     if (context->IsCancelled())
         return Refused(StatusCode::CANCELLED, QStringLiteral("调用方已取消"));
@@ -212,13 +217,9 @@ Status BusinessService::CurrentUser(grpc::ServerContext* context, const vqnet::E
 Status BusinessService::Dictionary(grpc::ServerContext* context, const vqnet::DictionaryRequest* request,
                                    vqnet::DictionaryReply* reply)
 {
-    const QString problem = CheckDictionary(*request);
-    if (!problem.isEmpty())
-        return Refused(StatusCode::INVALID_ARGUMENT, problem);
     Session session;
-    const Status status = Authorise(context, FPool, session);
-    if (!status.ok())
-        return status;
+    if (const Status admitted = Admit(context, FPool, CheckDictionary(*request), session); !admitted.ok())
+        return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         QList<DictionaryItem> items;
         server.InReadTransaction([&] {
@@ -236,13 +237,9 @@ Status BusinessService::Dictionary(grpc::ServerContext* context, const vqnet::Di
 Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::BookGrantRequest* request,
                                   vqnet::BookGrantReply* reply)
 {
-    const QString problem = CheckBookGrant(*request);
-    if (!problem.isEmpty())
-        return Refused(StatusCode::INVALID_ARGUMENT, problem);
     Session session;
-    const Status status = Authorise(context, FPool, session);
-    if (!status.ok())
-        return status;
+    if (const Status admitted = Admit(context, FPool, CheckBookGrant(*request), session); !admitted.ok())
+        return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         int bits = 0;
         server.InReadTransaction([&] {
@@ -270,13 +267,9 @@ Status BusinessService::DatabaseDate(grpc::ServerContext* context, const vqnet::
 Status BusinessService::RevokeSessions(grpc::ServerContext* context, const vqnet::RevokeSessionsRequest* request,
                                        vqnet::RevokeSessionsReply* reply)
 {
-    const QString problem = CheckRevokeSessions(*request);
-    if (!problem.isEmpty())
-        return Refused(StatusCode::INVALID_ARGUMENT, problem);
     Session session;
-    const Status status = Authorise(context, FPool, session);
-    if (!status.ok())
-        return status;
+    if (const Status admitted = Admit(context, FPool, CheckRevokeSessions(*request), session); !admitted.ok())
+        return admitted;
     if (session.role != vqserver::Role::Admin)
         return Refused(StatusCode::PERMISSION_DENIED, QStringLiteral("需要管理员权限"));
     const QString name = QString::fromStdString(request->user_name());
