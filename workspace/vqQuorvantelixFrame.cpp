@@ -7,7 +7,6 @@
 #include "TColumnEh.h"
 #include "TDBGridEh.h"
 #include "TMenuItem.h"
-#include "XmlToRecordSet.h"
 #include "vqMsgBox.h"
 #include "vqPubUtils.h"
 
@@ -104,28 +103,26 @@ void TvqQuorvantelixFrame::LoadSwitchRecords(TDataSet*& ADataSet)
     if (!FOnGetParams(Params))
         return;
 
-    QByteArray data;
+    std::shared_ptr<Recordset> records;
+    QString reason;
     QString message;
     int code = 0;
     {
-        // A long load is shown under a name the user knows.
+        // A long load is shown under a name the user knows. The records are read while the
+        // answer arrives, and the old ones stay bound until the new ones are there, so that a
+        // large list is held twice at most, never beside its whole text.
         const TBusyStepCaption step(QStringLiteral("读取切换记录"));
-        code = BussinessMethod(SwitchListMethod, Params, data, message);
+        code = BussinessMethodRecordSet(SwitchListMethod, Params, records, reason, message);
     }
     if (code < 0) {
         vqMsgBox(message, SwitchListErrorCaption, MB_ERROR_OK);
+    } else if (records) {
+        // Binding the new records lets the old ones go.
+        ADODataSet1->SetRecordset(std::move(records));
     } else {
-        QString reason;
-        std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
-        // The answer is read: its bytes go before the new records are bound, and binding them
-        // lets the old ones go, so that a large list is never held three times over.
-        data = QByteArray();
         // An answer that is no record set leaves the records that are shown, as a failed
         // answer does, and says why.
-        if (records)
-            ADODataSet1->SetRecordset(std::move(records));
-        else
-            vqMsgBox(QStringLiteral("切换记录无法读取：%1").arg(reason), SwitchListErrorCaption, MB_ERROR_OK);
+        vqMsgBox(QStringLiteral("切换记录无法读取：%1").arg(reason), SwitchListErrorCaption, MB_ERROR_OK);
     }
     ADataSet = ADODataSet1;
 }

@@ -1,11 +1,14 @@
 #include "BusinessMethod.h"
 
+#include "RecordSetDataSink_p.h"
 #include "ServerCallWait.h"
 #include "ServerConnection.h"
+#include "XmlToRecordSet.h"
 
 #include <QStringDecoder>
 
 #include <atomic>
+#include <functional>
 #include <exception>
 #include <utility>
 
@@ -28,12 +31,14 @@ QString FailureText(const QString& method, const QString& reason)
     return QStringLiteral("业务方法“%1”调用失败：%2").arg(method, reason);
 }
 
-int CallConnection(IServerConnection& connection, const QString& method, const QString& request,
+using ConnectionCall = std::function<BusinessResult(IServerConnection&)>;
+
+int CallConnection(IServerConnection& connection, const QString& method, const ConnectionCall& call,
                    QByteArray& data, QString& message)
 {
     try {
         // The window keeps painting while the server works; the result is the same.
-        BusinessResult result = WaitForServerCall(method, [&] { return connection.Call(method, request); });
+        BusinessResult result = WaitForServerCall(method, [&] { return call(connection); });
         data = std::move(result.data);
         message = std::move(result.message);
         return result.code;
@@ -75,7 +80,10 @@ int BussinessMethod(const QString& method, const QString& request, Variant& data
     return code;
 }
 
-int BussinessMethod(const QString& method, const QString& request, QByteArray& data, QString& message)
+namespace {
+
+// Checks that a call can be made now and makes it through CALL.
+int RunBusinessMethod(const QString& method, const ConnectionCall& call, QByteArray& data, QString& message)
 {
     data.clear();
     message.clear();
@@ -91,7 +99,41 @@ int BussinessMethod(const QString& method, const QString& request, QByteArray& d
         return BusinessBusy;
     }
     CallInProgressGuard guard;
-    return CallConnection(*connection, method, request, data, message);
+    return CallConnection(*connection, method, call, data, message);
+}
+
+}  // namespace
+
+int BussinessMethod(const QString& method, const QString& request, QByteArray& data, QString& message)
+{
+    return RunBusinessMethod(
+        method, [&](IServerConnection& connection) { return connection.Call(method, request); }, data, message);
+}
+
+int BussinessMethodRecordSet(const QString& method, const QString& request, std::shared_ptr<Recordset>& records,
+                             QString& reason, QString& message)
+{
+    records.reset();
+    reason.clear();
+    TRecordSetDataSink sink;
+    QByteArray data;
+    const int code = RunBusinessMethod(
+        method, [&](IServerConnection& connection) { return connection.CallWithDataSink(method, request, sink); },
+        data, message);
+    if (code < 0)
+        return code;
+    if (sink.TookPieces() && sink.End()) {
+        records = sink.TakeRecordset();
+        return code;
+    }
+    if (sink.TookPieces() && data.isEmpty()) {
+        // The connection broke its word: it stopped the pieces without answering the data whole.
+        reason = QStringLiteral("the data could not be read as it arrived, and the connection did not answer it whole");
+        return code;
+    }
+    // The data came whole (or not at all): read it as text, and let the text go.
+    records = XmlToRecordSet(data, &reason);
+    return code;
 }
 
 int CurrentUserID()

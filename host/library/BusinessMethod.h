@@ -8,6 +8,10 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
+class Recordset;
+
 // Result codes of failures that happen before or instead of the server's answer. Both are
 // negative (failures) and differ from -9, the server's "ask the user".
 inline constexpr int BusinessNoConnection = -1001;   // no server connection installed
@@ -40,6 +44,14 @@ VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QString& requ
 // when the answer has none), for XmlToRecordSet; a large list is not widened to text on the way.
 VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QString& request,
                                       QByteArray& data, QString& message);
+
+// Runs business method METHOD, whose data is a record set, as the other overloads do, and reads
+// the record set while the data arrives, when the connection hands it in pieces: a large list
+// is then never whole in memory as text. RECORDS receives the record set; it stays empty when the
+// code is negative (MESSAGE says why), and when the answer has no data or the data is no record
+// set: then REASON says where and what failed, as XmlToRecordSet does.
+VQ_HOSTLIB_EXPORT int BussinessMethodRecordSet(const QString& method, const QString& request,
+                                               std::shared_ptr<Recordset>& records, QString& reason, QString& message);
 
 // The logged-in user's id; -1 when no server connection is installed.
 VQ_HOSTLIB_EXPORT int CurrentUserID();

@@ -8,6 +8,7 @@
 
 #include "RecordSetXml.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 EmbeddedServerConnection::EmbeddedServerConnection(const QString& databasePath, int userId)
@@ -36,6 +37,23 @@ BusinessResult EmbeddedServerConnection::Call(const QString& method, const QStri
     vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
     BusinessResult result{reply.code, QByteArray(), reply.message};
     if (reply.records)
+        result.data = WriteRecordSetXmlBytes(*reply.records);
+    return result;
+}
+
+BusinessResult EmbeddedServerConnection::CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink)
+{
+    const std::lock_guard<std::mutex> lock(FLock);
+    vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
+    BusinessResult result{reply.code, QByteArray(), reply.message};
+    if (!reply.records)
+        return result;
+    // The text is written piece by piece into the sink, so that it is never whole; a sink that
+    // cannot use the pieces gets the data whole after all.
+    sink.Expect(static_cast<size_t>(std::max(0, reply.records->RecordCount())), 0);
+    const bool taken = WriteRecordSetXmlPieces(*reply.records, AnswerPieceBytes, [&](std::string_view piece) { return sink.Take(piece); })
+        && sink.End();
+    if (!taken)
         result.data = WriteRecordSetXmlBytes(*reply.records);
     return result;
 }

@@ -25,6 +25,7 @@ public:
     ~EmbeddedServerConnection() override;
 
     BusinessResult Call(const QString& method, const QString& request) override;
+    BusinessResult CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink) override;
     int CurrentUserID() const override;
     QList<DictionaryItem> Dictionary(const QString& name) override;
     int BookGrant(int accountSetId) override;

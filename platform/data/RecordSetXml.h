@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,8 +42,42 @@ VQ_DATA_EXPORT RecordSetLoadResult ReadRecordSetXml(std::string_view utf8);
 VQ_DATA_EXPORT RecordSetLoadResult ReadRecordSetXml(const QByteArray& utf8);
 VQ_DATA_EXPORT RecordSetLoadResult ReadRecordSetXml(const QString& text);
 
+// Reads record-set XML while it arrives in pieces, without keeping its text: each row goes into
+// the record set as soon as it is whole, and the text read is let go. It reads the plain
+// documents that writers produce, as ReadRecordSetXml's fast path does; anything else, and every
+// fault, stops it, and then the text has to be read whole with ReadRecordSetXml, which takes
+// every document and says exactly what is wrong. Never throws for bad input.
+class VQ_DATA_EXPORT RecordSetXmlStream {
+public:
+    RecordSetXmlStream();
+    ~RecordSetXmlStream();
+    RecordSetXmlStream(const RecordSetXmlStream&) = delete;
+    RecordSetXmlStream& operator=(const RecordSetXmlStream&) = delete;
+
+    // How many rows, or how many bytes the whole text, are expected (0: unknown), so that the
+    // record set takes its room at once. A hint only: any count of rows is read.
+    void ExpectRows(size_t rows);
+    void ExpectBytes(size_t bytes);
+    // Reads the next piece; false when the reader has stopped (it reads no piece after that).
+    bool Append(std::string_view piece);
+    // The text is complete: true when the record set is read (TakeRecordset hands it over),
+    // false when the text has to be read whole instead.
+    bool Finish();
+    // True once the reader has stopped: the text has to be read whole.
+    bool Stopped() const;
+    std::shared_ptr<Recordset> TakeRecordset();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
 // Writes the rows of `recordset`'s current view (filter and sort applied), schema first.
 VQ_DATA_EXPORT QString WriteRecordSetXml(const Recordset& recordset);
 // Same text as UTF-8, written straight into a byte string (for large answers).
 VQ_DATA_EXPORT std::string WriteRecordSetXmlUtf8(const Recordset& recordset);
 VQ_DATA_EXPORT QByteArray WriteRecordSetXmlBytes(const Recordset& recordset);
+// Same text handed to TAKE in pieces of about PIECEBYTES as it is written, so that it is never
+// whole in memory; true when TAKE took every piece (after a refusal nothing more is written).
+VQ_DATA_EXPORT bool WriteRecordSetXmlPieces(const Recordset& recordset, size_t pieceBytes,
+                                            const std::function<bool(std::string_view)>& take);

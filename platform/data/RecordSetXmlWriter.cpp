@@ -4,7 +4,10 @@
 #include "OleDate.h"
 #include "RowStore_p.h"
 
+#include <algorithm>
 #include <charconv>
+#include <functional>
+#include <string>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -233,10 +236,9 @@ void WriteValue(RowWriter<Out>& out, const RowStore& store, size_t column, int64
 }
 
 template <typename Out>
-Out WriteRecordSet(const Recordset& recordset)
+void WriteRecordSetInto(Out& out, const Recordset& recordset)
 {
     const RowStore& store = recordset.Store();
-    Out out;
     out.reserve(static_cast<decltype(out.size())>(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size())));
     WriteSchema(out, store);
     out += "<rs:data>\n";
@@ -259,10 +261,86 @@ Out WriteRecordSet(const Recordset& recordset)
     }
     writer.Flush();
     out += "</rs:data>\n</xml>\n";
+}
+
+template <typename Out>
+Out WriteRecordSet(const Recordset& recordset)
+{
+    Out out;
+    WriteRecordSetInto(out, recordset);
     return out;
 }
 
+// Thrown when a piece is refused: nothing more is written.
+struct PieceRefused {};
+
+// Output that hands itself on in pieces of about a given size and starts again empty.
+class PieceOut {
+public:
+    PieceOut(size_t pieceBytes, const std::function<bool(std::string_view)>& take)
+        : FPieceBytes(std::max<size_t>(pieceBytes, 1)), FTake(take)
+    {
+        FPiece.reserve(FPieceBytes + 2048);
+    }
+
+    size_t size() const { return FPiece.size(); }
+    void reserve(size_t) {}
+    PieceOut& operator+=(char c)
+    {
+        FPiece += c;
+        return Handed();
+    }
+    PieceOut& operator+=(const char* text)
+    {
+        FPiece += text;
+        return Handed();
+    }
+    PieceOut& operator+=(const std::string& text)
+    {
+        FPiece += text;
+        return Handed();
+    }
+    void append(const char* bytes, size_t size)
+    {
+        FPiece.append(bytes, size);
+        Handed();
+    }
+    // Hands on what is left.
+    void Finish()
+    {
+        if (!FPiece.empty()) Hand();
+    }
+
+private:
+    PieceOut& Handed()
+    {
+        if (FPiece.size() >= FPieceBytes) Hand();
+        return *this;
+    }
+    void Hand()
+    {
+        if (!FTake(FPiece)) throw PieceRefused();
+        FPiece.clear();
+    }
+
+    size_t FPieceBytes;
+    const std::function<bool(std::string_view)>& FTake;
+    std::string FPiece;
+};
+
 }  // namespace
+
+bool WriteRecordSetXmlPieces(const Recordset& recordset, size_t pieceBytes, const std::function<bool(std::string_view)>& take)
+{
+    PieceOut out(pieceBytes, take);
+    try {
+        WriteRecordSetInto(out, recordset);
+        out.Finish();
+    } catch (const PieceRefused&) {
+        return false;
+    }
+    return true;
+}
 
 std::string WriteRecordSetXmlUtf8(const Recordset& recordset)
 {

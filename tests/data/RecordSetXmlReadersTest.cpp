@@ -1,5 +1,7 @@
 // The fast scanner and the full parser of record-set XML read every document alike; the
-// scanner takes the plain documents writers produce and leaves the rest to the parser.
+// scanner takes the plain documents writers produce and leaves the rest to the parser. Read in
+// pieces, the same documents give the same rows, and whatever the scanner leaves stops the
+// piecewise reader, so that the text is read whole.
 #include "RecordSetXmlReader_p.h"
 
 #include <gtest/gtest.h>
@@ -53,9 +55,20 @@ QString Render(const RecordSetLoadResult& r)
     return out;
 }
 
-TEST_P(Readers, shouldAgree)
+// The same document with 600 plain rows first, so that what the case is about comes long after
+// the head, where the piecewise reader reads rows as they come and keeps only a cut row; a
+// document of another shape stays as it is.
+std::string AfterManyRows(const std::string& text)
 {
-    const ReaderCase& c = GetParam();
+    const size_t data = text.find("<rs:data>");
+    if (text.rfind(kHead, 0) != 0 || data == std::string::npos) return text;
+    std::string filler;
+    for (int i = 0; i < 600; ++i) filler += "\n\t<z:row a='" + std::to_string(i * 7 + 500000) + "' t='\xE5\xBC\xA0&amp;" + std::to_string(i) + "'/>";
+    return text.substr(0, data + 9) + filler + text.substr(data + 9);
+}
+
+void CheckReaders(const ReaderCase& c)
+{
     std::string forScanner = c.text;
     RecordSetLoadResult scanned;
     EXPECT_EQ(ScanRecordSetXml(forScanner.data(), forScanner.size(), scanned), c.scanned);
@@ -70,6 +83,40 @@ TEST_P(Readers, shouldAgree)
     if (c.scanned) {
         EXPECT_EQ(Render(scanned), Render(parsed));
     }
+    // Pieces of one byte cut every name, value, reference and tag; seven and 64 cut them at
+    // other places; the whole text comes as one piece.
+    const bool readAlone = c.scanned && !c.notUtf8;
+    for (const size_t pieceSize : {size_t{1}, size_t{7}, size_t{64}, c.text.size() + 1}) {
+        SCOPED_TRACE(pieceSize);
+        RecordSetXmlStream stream;
+        // Hints only reserve room: a wrong one reads the same rows.
+        if (pieceSize == 7) stream.ExpectRows(3);
+        if (pieceSize == 64) stream.ExpectBytes(c.text.size());
+        bool taken = true;
+        for (size_t at = 0; at < c.text.size() && taken; at += pieceSize)
+            taken = stream.Append(std::string_view(c.text).substr(at, pieceSize));
+        const bool read = taken && stream.Finish();
+        EXPECT_EQ(read, readAlone);
+        EXPECT_EQ(stream.Stopped(), !read);
+        if (read) {
+            RecordSetLoadResult streamed;
+            streamed.recordset = stream.TakeRecordset();
+            ASSERT_TRUE(streamed.recordset);
+            EXPECT_EQ(Render(streamed), Render(parsed));
+        }
+    }
+}
+
+TEST_P(Readers, shouldAgree)
+{
+    CheckReaders(GetParam());
+}
+
+TEST_P(Readers, shouldAgreeWhenTheCaseComesAfterManyRows)
+{
+    ReaderCase late = GetParam();
+    late.text = AfterManyRows(late.text);
+    CheckReaders(late);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -232,6 +232,16 @@ QString NetworkServerConnection::Health()
 
 BusinessResult NetworkServerConnection::Call(const QString& method, const QString& request)
 {
+    return CallMethod(method, request, nullptr);
+}
+
+BusinessResult NetworkServerConnection::CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink)
+{
+    return CallMethod(method, request, &sink);
+}
+
+BusinessResult NetworkServerConnection::CallMethod(const QString& method, const QString& request, IAnswerDataSink* sink)
+{
     vqnet::CallRequest message;
     message.set_method(Utf8(method));
     message.set_request(Utf8(request));
@@ -246,7 +256,9 @@ BusinessResult NetworkServerConnection::Call(const QString& method, const QStrin
     BusinessResult result;
     if (status.ok()) {
         result.code = reply.code();
-        result.data = FromUtf8Bytes<decltype(result.data)>(reply.data());
+        // The reply's bytes go to the sink as they stand, not copied into a second whole text.
+        if (!sink || reply.data().empty() || !HandDataInPieces(reply.data(), *sink))
+            result.data = FromUtf8Bytes<decltype(result.data)>(reply.data());
         result.message = QString::fromStdString(reply.message());
         return result;
     }

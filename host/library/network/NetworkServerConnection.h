@@ -39,6 +39,7 @@ public:
     QString Health();
 
     BusinessResult Call(const QString& method, const QString& request) override;
+    BusinessResult CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink) override;
     int CurrentUserID() const override;
     QList<DictionaryItem> Dictionary(const QString& name) override;
     int BookGrant(int accountSetId) override;
@@ -48,6 +49,8 @@ public:
     QString LastError() const;
 
 private:
+    BusinessResult CallMethod(const QString& method, const QString& request, IAnswerDataSink* sink);
+
     struct Impl;
     std::unique_ptr<Impl> FImpl;
 };
