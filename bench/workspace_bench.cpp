@@ -1,13 +1,17 @@
 // Refreshing the workspace's switch-record list over 100,000 switch records of the reference
 // server (business method, record set, binding, repositioning on the current record, first
-// paint of the frame) against the business method and XmlToRecordSet alone, in alternating
-// rounds. Prints "ratio workspace_refresh_100k_vs_method_and_parse VALUE" after the run.
+// paint of the frame) against the business method reading its record set alone (the same
+// reading as the list's: BussinessMethodRecordSet), in alternating rounds. Prints
+// "ratio workspace_refresh_100k_vs_method_and_parse VALUE" after the run.
 //
 // Also the peak memory of refreshing a shown list of 1,000,000 switch records (spread keys,
-// Chinese makers' names) from a connection that writes its answer anew for each call: the
-// highest resident memory during the refresh (the old records, the answer and the new records
-// together) against the resident memory of the list once shown, both above the memory before
-// the list was made. Printed as "ratio refresh_peak_memory_1m_vs_shown VALUE".
+// Chinese makers' names) from a connection that writes its answer anew for each call, piece by
+// piece as a server writes into its link: the highest resident memory during the refresh (the
+// old records, the new records and what of the answer is in flight) against the resident memory
+// of the list once shown, both above the memory before the list was made. Printed as
+// "ratio refresh_peak_memory_1m_vs_shown VALUE". The same from the reference server in the
+// process (its records read from SQLite into a record set of its own before they are written)
+// is printed as "ratio refresh_peak_memory_1m_reference_server_vs_shown VALUE".
 #include "BenchRatios.h"
 
 #include "Base_ListFrame.h"
@@ -54,7 +58,7 @@ const QString ListRequest = QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>
 // RecordCount switch records, installed as the host's server connection.
 class BenchServer {
 public:
-    BenchServer()
+    explicit BenchServer(int records = RecordCount) : FRecords(records)
     {
         if (!FDir.isValid())
             throw std::runtime_error("no temporary folder");
@@ -64,7 +68,7 @@ public:
         qputenv("VQ_PARAM_KEY_FILE", QFile::encodeName(FDir.filePath(QStringLiteral("param.key"))));
         const QString path = FDir.filePath(QStringLiteral("bench.sqlite"));
         vqserver::Demo::CreateDemoDatabase(path);
-        FillSwitchRecords(path);
+        FillSwitchRecords(path, FRecords);
         FConnection = std::make_unique<EmbeddedServerConnection>(path, vqserver::Demo::AdminUser);
         SetServerConnection(FConnection.get());
     }
@@ -72,28 +76,29 @@ public:
 
 private:
     // One record a day from FirstAddedDay on, made by one statement of the server's database.
-    static void FillSwitchRecords(const QString& path)
+    static void FillSwitchRecords(const QString& path, int records)
     {
         vqserver::BusinessServer server(path);
-        server.InWriteTransaction([&server] {
+        server.InWriteTransaction([&server, records] {
             vqserver::Storage& db = server.Database();
             const int64_t present = db.Prepare("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = ?1")
                                         .Bind(1, AccountSet)
                                         .ScalarInt64()
                                         .value_or(0);
-            if (present >= RecordCount)
+            if (present >= records)
                 return;
             db.Prepare("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < ?2) "
                        "INSERT INTO switch_records(l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc) "
                        "SELECT ?1, ?3 + i, 1, i % 2, i % 3 = 0, i % 5 = 0, CASE i % 4 WHEN 0 THEN '3' ELSE '1' END, "
                        "?3 + i + (i % 1440) / 1440.0 FROM n")
                 .Bind(1, AccountSet)
-                .Bind(2, RecordCount - present)
+                .Bind(2, records - present)
                 .Bind(3, FirstAddedDay)
                 .Run();
         });
     }
 
+    int FRecords;
     QTemporaryDir FDir;
     std::unique_ptr<EmbeddedServerConnection> FConnection;
 };
@@ -171,13 +176,13 @@ void BM_MethodAndParse(benchmark::State& state)
 {
     int rows = 0;
     for (auto _ : state) {
-        QByteArray data;
+        std::shared_ptr<Recordset> records;
+        QString reason;
         QString message;
-        if (BussinessMethod(SwitchListMethod, ListRequest, data, message) < 0) {
+        if (BussinessMethodRecordSet(SwitchListMethod, ListRequest, records, reason, message) < 0) {
             state.SkipWithError(message.toStdString().c_str());
             break;
         }
-        const std::shared_ptr<Recordset> records = XmlToRecordSet(data);
         rows = records ? records->RecordCount() : 0;
         benchmark::DoNotOptimize(records.get());
     }
@@ -200,6 +205,16 @@ public:
         if (method == SwitchListMethod)
             return {0, WriteRecordSetXmlBytes(*FRows), QString()};
         return {};
+    }
+    // As the embedded server does: the text written piece by piece into the sink.
+    BusinessResult CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink) override
+    {
+        if (method != SwitchListMethod)
+            return Call(method, request);
+        sink.Expect(static_cast<size_t>(FRows->RecordCount()), 0);
+        if (WriteRecordSetXmlPieces(*FRows, AnswerPieceBytes, [&](std::string_view piece) { return sink.Take(piece); }) && sink.End())
+            return {0, QByteArray(), QString()};
+        return Call(method, request);
     }
     int CurrentUserID() const override { return 1; }
     QList<DictionaryItem> Dictionary(const QString& name) override
@@ -263,40 +278,60 @@ bool ResetPeak()
     return static_cast<bool>(clear);
 }
 
-// Peak over shown; not positive when it could not be measured.
-double RefreshPeakMemoryRatio()
+// Peak over shown, refreshing a list of `records` switch records from the connection that is
+// installed; not positive when it could not be measured.
+double RefreshPeakMemoryRatio(const char* what, int records)
+{
+    double ratio = -1;
+    const size_t before = ResidentBytes();
+    {
+        TForm form;
+        form.resize(1049, 582);
+        auto* frame = qobject_cast<TvqQuorvantelixFrame*>(CreateQuorvantelixFrame(&form, 0, TGetParamsEvent([](QString& params) {
+                                                              params = ListRequest;
+                                                              return true;
+                                                          })));
+        form.show();
+        QCoreApplication::processEvents();
+        frame->RefreshFrame();
+        QCoreApplication::processEvents();
+        const size_t shown = ResidentBytes();
+        if (ResetPeak()) {
+            frame->RefreshFrame();
+            QCoreApplication::processEvents();
+            const size_t peak = StatusBytes("VmHWM:");
+            if (frame->ADODataSet1->RecordCount() == records && shown > before && peak > before) {
+                ratio = static_cast<double>(peak - before) / static_cast<double>(shown - before);
+                std::printf("refresh of %d records %s: list shown %zu MiB, peak during the refresh %zu MiB above the start\n",
+                            records, what, (shown - before) >> 20, (peak - before) >> 20);
+            }
+        }
+    }
+    return ratio;
+}
+
+// The list written by a connection that keeps its records (as a database keeps its rows).
+double WritingConnectionPeakRatio()
+{
+    IServerConnection* installed = ServerConnection();
+    WritingConnection connection(MillionSwitchRecords());
+    SetServerConnection(&connection);
+    const double ratio = RefreshPeakMemoryRatio("from a writing connection", Million);
+    SetServerConnection(installed);
+    return ratio;
+}
+
+// The list answered by the reference server in the process, which reads its rows from SQLite
+// into a record set of its own before writing them, so that one more set lives meanwhile.
+double EmbeddedServerPeakRatio()
 {
     IServerConnection* installed = ServerConnection();
     double ratio = -1;
     {
-        WritingConnection connection(MillionSwitchRecords());
-        SetServerConnection(&connection);
-        const size_t before = ResidentBytes();
-        {
-            TForm form;
-            form.resize(1049, 582);
-            auto* frame = qobject_cast<TvqQuorvantelixFrame*>(CreateQuorvantelixFrame(&form, 0, TGetParamsEvent([](QString& params) {
-                                                                  params = ListRequest;
-                                                                  return true;
-                                                              })));
-            form.show();
-            QCoreApplication::processEvents();
-            frame->RefreshFrame();
-            QCoreApplication::processEvents();
-            const size_t shown = ResidentBytes();
-            if (ResetPeak()) {
-                frame->RefreshFrame();
-                QCoreApplication::processEvents();
-                const size_t peak = StatusBytes("VmHWM:");
-                if (frame->ADODataSet1->RecordCount() == Million && shown > before && peak > before) {
-                    ratio = static_cast<double>(peak - before) / static_cast<double>(shown - before);
-                    std::printf("refresh of 1,000,000 records: list shown %zu MiB, peak during the refresh %zu MiB above the start\n",
-                                (shown - before) >> 20, (peak - before) >> 20);
-                }
-            }
-        }
-        SetServerConnection(installed);
+        BenchServer server(Million);
+        ratio = RefreshPeakMemoryRatio("from the reference server", Million);
     }
+    SetServerConnection(installed);
     return ratio;
 }
 
@@ -315,12 +350,19 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Large blocks come from the system and go back to it when freed, whatever was freed before,
+    // so that resident memory tells live memory: without a fixed threshold the allocator keeps
+    // the blocks of earlier work (the database filled, the records built) and the list reuses
+    // them, and the figures move by tens of MiB between runs.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     QApplication app(argc, argv);
     TScopedMessageBoxService boxes(&Boxes);
-    const double peakMemory = RefreshPeakMemoryRatio();
+    const double peakMemory = WritingConnectionPeakRatio();
+    const double peakMemoryEmbedded = EmbeddedServerPeakRatio();
     const int status = RunBenchmarksWithRatios(
         argc, argv, {{"workspace_refresh_100k_vs_method_and_parse", "BM_WorkspaceRefresh", "BM_MethodAndParse"}},
-        RegisterBenchmarks, {{"refresh_peak_memory_1m_vs_shown", peakMemory}});
+        RegisterBenchmarks,
+        {{"refresh_peak_memory_1m_vs_shown", peakMemory}, {"refresh_peak_memory_1m_reference_server_vs_shown", peakMemoryEmbedded}});
     List.reset();
     Server.reset();
     return status;

@@ -2,6 +2,8 @@
 // half-made record set; a record set that comes back writes as text that reads back equal,
 // and writing that again gives the same text. The one-pass scanner and the full parser agree
 // on every document the scanner accepts, and text given as UTF-16 reads as its UTF-8 bytes.
+// Read in pieces (their size taken from the input's last byte), the text gives the rows read
+// whole, or stops the piecewise reader, which it must not for a document the scanner reads.
 // Inputs go up to 1 MiB, and reading takes time linear in the input: the processor time of a
 // read stays within a fixed allowance plus a generous budget per byte, some twenty times what
 // a read costs even in the instrumented build, so that only a read that grows faster than the
@@ -117,6 +119,33 @@ double ThreadSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
+// The piecewise reader reads exactly what the scanner reads, and stops for everything else.
+void CheckStreamAgrees(std::string_view bytes, const RecordSetLoadResult& whole)
+{
+    const unsigned char last = bytes.empty() ? 0 : static_cast<unsigned char>(bytes.back());
+    const size_t pieceBytes = (last & 1) ? 1 + last % 13 : 256 + last * 16u;
+    const double started = ThreadSeconds();
+    RecordSetXmlStream stream;
+    bool taken = true;
+    for (size_t at = 0; at < bytes.size() && taken; at += pieceBytes)
+        taken = stream.Append(bytes.substr(at, pieceBytes));
+    const bool read = taken && stream.Finish();
+    const double spent = ThreadSeconds() - started;
+    FUZZ_CHECK(spent <= AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(bytes.size()),
+               "reading in pieces takes time linear in the input");
+    std::vector<char> scanned(bytes.begin(), bytes.end());
+    scanned.push_back('\0');
+    RecordSetLoadResult byScanner;
+    const bool scannerReads = whole.Ok() && ScanRecordSetXml(scanned.data(), bytes.size(), byScanner);
+    FUZZ_CHECK(read == scannerReads, "the piecewise reader reads what the scanner reads, and only that");
+    FUZZ_CHECK(stream.Stopped() == !read, "a piecewise reader that did not read has stopped");
+    if (read) {
+        const std::shared_ptr<Recordset> records = stream.TakeRecordset();
+        FUZZ_CHECK(records != nullptr, "a piecewise read hands back a record set");
+        FUZZ_CHECK(SameRecordset(*records, *whole.recordset), "read in pieces, the text gives the rows read whole");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -138,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result.Ok())
         CheckRoundTrip(*result.recordset);
     CheckReadersAgree(bytes);
+    CheckStreamAgrees(bytes, result);
 
     if (IsValidUtf8(bytes)) {
         const QString text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(size));

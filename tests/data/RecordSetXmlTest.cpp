@@ -244,6 +244,33 @@ TEST(RecordSetXml, shouldWriteRowsLongerThanAnyBuffer)
     EXPECT_EQ(WrittenRows(*b.Finish()), expected + expected);
 }
 
+// Written in pieces, the text is the one written whole, cut where the pieces say; a refused
+// piece ends the writing.
+TEST(RecordSetXml, shouldWriteInPiecesTheTextItWritesWhole)
+{
+    const std::shared_ptr<Recordset> records = MakeSwitchRecords();
+    const std::string whole = WriteRecordSetXmlUtf8(*records);
+    for (const size_t pieceBytes : {size_t{0}, size_t{1}, size_t{97}, whole.size(), whole.size() * 2}) {
+        SCOPED_TRACE(pieceBytes);
+        std::string gathered;
+        size_t largest = 0;
+        int pieces = 0;
+        EXPECT_TRUE(WriteRecordSetXmlPieces(*records, pieceBytes, [&](std::string_view piece) {
+            gathered += piece;
+            largest = std::max(largest, piece.size());
+            ++pieces;
+            return true;
+        }));
+        EXPECT_EQ(gathered, whole);
+        // A piece ends as soon as it holds the size asked for, with at most one written run more.
+        EXPECT_LE(largest, std::max<size_t>(pieceBytes, 1) + 1024);
+        if (pieceBytes >= whole.size()) EXPECT_EQ(pieces, 1);
+    }
+    int offered = 0;
+    EXPECT_FALSE(WriteRecordSetXmlPieces(*records, 64, [&](std::string_view) { return ++offered < 3; }));
+    EXPECT_EQ(offered, 3);
+}
+
 TEST(RecordSetXml, shouldReadAnEmptyRecordSet)
 {
     RecordsetBuilder b;

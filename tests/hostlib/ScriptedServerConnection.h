@@ -29,6 +29,10 @@ public:
     bool throwOnDictionary = false;
     bool throwOnDatabaseDate = false;
 
+    // When set, the answer of a call that offers a data sink (CallWithDataSink); otherwise such a
+    // call is answered as onCall answers, with the data whole.
+    std::function<BusinessResult(const QString& method, const QString& request, IAnswerDataSink& sink)> onCallWithDataSink;
+
     // The (method, request) pairs run so far, in order.
     QList<QPair<QString, QString>> calls;
 
@@ -36,6 +40,13 @@ public:
     {
         calls.append({method, request});
         return onCall ? onCall(method, request) : BusinessResult{};
+    }
+    BusinessResult CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink) override
+    {
+        if (!onCallWithDataSink)
+            return IServerConnection::CallWithDataSink(method, request, sink);
+        calls.append({method, request});
+        return onCallWithDataSink(method, request, sink);
     }
     int CurrentUserID() const override { return userId; }
     QList<DictionaryItem> Dictionary(const QString& name) override

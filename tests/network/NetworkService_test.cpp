@@ -2,6 +2,7 @@
 // embedded server, logins and tokens refused as they should be, admin calls, and the faults
 // of a network (oversize and garbage messages, a client without TLS, an instance restarted,
 // killed mid-call or stopped while a step runs).
+#include "CollectingDataSink.h"
 #include "DaemonProcess.h"
 
 #include "BusinessServer.h"
@@ -130,6 +131,17 @@ TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
             EXPECT_EQ(a.code, b.code) << accountSet;
             EXPECT_EQ(a.data, b.data) << accountSet;
             EXPECT_EQ(a.message, b.message) << accountSet;
+            // Offered a sink, the connection hands the reply's bytes in pieces, or whole in
+            // the result when the sink refuses them.
+            for (const int refusePiece : {0, 1}) {
+                CollectingDataSink sink;
+                sink.refusePiece = refusePiece;
+                const BusinessResult c = network->CallWithDataSink(List, ListRequest(accountSet), sink);
+                EXPECT_EQ(c.code, b.code) << accountSet;
+                EXPECT_EQ(c.message, b.message) << accountSet;
+                EXPECT_EQ(refusePiece || b.data.isEmpty() ? c.data : sink.gathered, b.data) << accountSet;
+                EXPECT_EQ(sink.pieces > 0, !b.data.isEmpty()) << accountSet;
+            }
         }
         const BusinessResult unknown = network->Call(QStringLiteral("No_such_method"), QString());
         EXPECT_EQ(unknown.code, ReplyCode::UnknownMethod);

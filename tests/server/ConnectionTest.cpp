@@ -2,6 +2,9 @@
 // the current user, dictionaries, grant bits and the database date.
 #include "ServerTestSupport.h"
 
+#include "CollectingDataSink.h"
+#include "XmlToRecordSet.h"
+
 #include "DemoDatabase.h"
 #include "OleDate.h"
 #include "ServerAdmin.h"
@@ -74,6 +77,43 @@ TEST_F(ConnectionTest, shouldRefuseTheListOfAnAccountSetTheUserCannotSee)
     EXPECT_EQ(listed.code, -4);
     EXPECT_TRUE(listed.message.contains(QStringLiteral("张会计 无权访问账套 14"))) << listed.message.toStdString();
     EXPECT_TRUE(listed.data.isEmpty());
+}
+
+// The list handed to a data sink comes in pieces that make the text Call answers whole; a sink
+// that refuses a piece or the end gets the whole text in the result after all.
+TEST_F(ConnectionTest, shouldHandTheListInPiecesThatMakeTheTextCallAnswers)
+{
+    const QString list = QStringLiteral("Quorvantelix_list");
+    const BusinessResult whole = As(Demo::AdminUser).Call(list, ListRequest(12));
+    ASSERT_EQ(whole.code, 0);
+    const std::shared_ptr<Recordset> records = XmlToRecordSet(whole.data);
+    ASSERT_TRUE(records);
+    struct Case {
+        int refusePiece;
+        bool refuseEnd;
+    };
+    for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
+        SCOPED_TRACE(c.refusePiece * 10 + c.refuseEnd);
+        CollectingDataSink sink;
+        sink.refusePiece = c.refusePiece;
+        sink.refuseEnd = c.refuseEnd;
+        const BusinessResult answer = As(Demo::AdminUser).CallWithDataSink(list, ListRequest(12), sink);
+        EXPECT_EQ(answer.code, whole.code);
+        EXPECT_EQ(answer.message, whole.message);
+        EXPECT_EQ(sink.expectedRows, static_cast<size_t>(records->RecordCount()));
+        if (c.refusePiece == 0 && !c.refuseEnd) {
+            EXPECT_EQ(sink.gathered, whole.data);
+            EXPECT_TRUE(sink.ended);
+            EXPECT_TRUE(answer.data.isEmpty());
+        } else {
+            EXPECT_EQ(answer.data, whole.data);
+        }
+    }
+    CollectingDataSink refusedList;
+    const BusinessResult refused = As(Demo::ClerkUser).CallWithDataSink(list, ListRequest(14), refusedList);
+    EXPECT_EQ(refused.code, -4);
+    EXPECT_EQ(refusedList.pieces, 0);
+    EXPECT_TRUE(refused.data.isEmpty());
 }
 
 TEST_F(ConnectionTest, shouldRefuseTheParameterOfAnAccountSetTheUserCannotSee)
