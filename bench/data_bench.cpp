@@ -1,6 +1,7 @@
 // The data layer against its peers, on a record set of switch records (1,000,000 rows by
 // default; VQ_BENCH_ROWS changes it):
 //   loading record-set XML        vs pugixml parsing the same text into its DOM
+//   loading it in 256 KiB pieces  vs loading the whole text
 //   loading record-set XML        vs inserting the same rows into an in-memory SQLite table
 //   Sort by an integer / a date   vs std::stable_sort of an index permutation over a vector
 //   100,000 Locate calls by key   vs std::unordered_map::find (reserved)
@@ -121,6 +122,30 @@ void BM_XmlLoad(benchmark::State& state)
         if (!result || result.recordset->RecordCount() != RowCount()) state.SkipWithError("load failed");
         benchmark::DoNotOptimize(result.recordset.get());
     }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+// The same text handed over in pieces, as a connection hands its answer.
+void BM_XmlLoadInPieces(benchmark::State& state)
+{
+    const std::string_view text = XmlText();
+    constexpr size_t kPieceBytes = 256 * 1024;
+    std::shared_ptr<Recordset> last;
+    for (auto _ : state) {
+        RecordSetXmlStream stream;
+        stream.ExpectRows(static_cast<size_t>(RowCount()));
+        bool taken = true;
+        for (size_t at = 0; at < text.size() && taken; at += kPieceBytes) taken = stream.Append(text.substr(at, kPieceBytes));
+        std::shared_ptr<Recordset> records = taken && stream.Finish() ? stream.TakeRecordset() : nullptr;
+        if (!records || records->RecordCount() != RowCount()) state.SkipWithError("load in pieces failed");
+        benchmark::DoNotOptimize(records.get());
+        last = std::move(records);
+    }
+    // Both readings give the same records: written again, the same text as the whole reading's
+    // (checked after the timed loop).
+    const RecordSetLoadResult whole = ReadRecordSetXml(text);
+    if (!last || !whole || WriteRecordSetXmlUtf8(*last) != WriteRecordSetXmlUtf8(*whole.recordset))
+        state.SkipWithError("the pieces give other records than the whole text");
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 
@@ -354,7 +379,7 @@ double MemoryRatio()
 void RegisterBenchmarks()
 {
     RegisterRounds(kRounds,
-                   {{"BM_XmlLoad", BM_XmlLoad}, {"BM_PugixmlParse", BM_PugixmlParse}, {"BM_SqliteInsert", BM_SqliteInsert},
+                   {{"BM_XmlLoad", BM_XmlLoad}, {"BM_XmlLoadInPieces", BM_XmlLoadInPieces}, {"BM_PugixmlParse", BM_PugixmlParse}, {"BM_SqliteInsert", BM_SqliteInsert},
                     {"BM_SortInt", BM_SortInt}, {"BM_StableSortInt", BM_StableSortInt}, {"BM_SortDate", BM_SortDate},
                     {"BM_StableSortDate", BM_StableSortDate}, {"BM_Locate", BM_Locate},
                     {"BM_UnorderedMapFind", BM_UnorderedMapFind}, {"BM_XmlNamespaces", BM_XmlNamespaces},
@@ -373,6 +398,7 @@ int main(int argc, char** argv)
     const double memory = MemoryRatio();
     return RunBenchmarksWithRatios(argc, argv,
                                    {{"xml_load_vs_pugixml_parse", "BM_XmlLoad", "BM_PugixmlParse"},
+                                    {"xml_load_in_pieces_vs_whole", "BM_XmlLoadInPieces", "BM_XmlLoad"},
                                     {"xml_load_vs_sqlite_insert", "BM_XmlLoad", "BM_SqliteInsert"},
                                     {"sort_int_vs_std_stable_sort", "BM_SortInt", "BM_StableSortInt"},
                                     {"sort_date_vs_std_stable_sort", "BM_SortDate", "BM_StableSortDate"},

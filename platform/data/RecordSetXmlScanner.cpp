@@ -134,7 +134,8 @@ bool RecordSetXmlScanner::Have(size_t n) const
 
 void RecordSetXmlScanner::SkipSpace()
 {
-    while (Have(1) && IsSpace(*FPos)) ++FPos;
+    while (FPos < FEnd && IsSpace(*FPos)) ++FPos;
+    if (FPos == FEnd && !FFinal) throw NeedMoreText();   // more blanks, or what follows them
 }
 
 bool RecordSetXmlScanner::StartsWith(const char* text) const
