@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "\xEF\xBB\xBF<?xml version='1.0' encoding='utf-8'?>\n<!-- saved -->\n" +
                        WithRows("\n\t<z:row a='1'/>\n<!-- between -->\n\t<z:row a=\"2\" t=\"q\"/>\n") + "\n<!-- end -->\n",
                    true},
+        ReaderCase{"EmptyData", kHead + "<rs:data/></xml>", true},
+        ReaderCase{"EmptyDataWithEndTag", kHead + "<rs:data>\n</rs:data></xml>", true},
+        // A head longer than the first try reads it, before data that ends at once.
+        ReaderCase{"LongCommentBeforeEmptyData", "<!--" + std::string(20000, 'c') + "-->" + kHead + "<rs:data/></xml>", true},
         ReaderCase{"RowWithEndTag", WithRows("<z:row a='1'></z:row><z:row a='2' >  </z:row>"), true},
         ReaderCase{"ReferencesAndLineBreaks", WithRows("<z:row t='&lt;&amp;&#x4E2D;&#25991;&quot;\r\n\tx'/>"), true},
         ReaderCase{"OtherPrefixes",
