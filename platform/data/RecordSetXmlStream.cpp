@@ -35,6 +35,7 @@ struct RecordSetXmlStream::State {
     std::string head;      // the text from its start to (a little beyond) the data's start tag
     size_t nextHeadTry = kHeadStep;
     std::string carry;     // the item of the data that the last piece ended in
+    size_t nextCarryTry = 0;
     std::string rest;      // the text after the data element
     size_t received = 0;   // bytes received before the piece being read
     std::shared_ptr<Recordset> recordset;
@@ -90,7 +91,9 @@ struct RecordSetXmlStream::State {
         FeedRows(std::string_view(after, static_cast<size_t>(end - after)), static_cast<size_t>(after - begin));
     }
 
-    // Reads the rows of PIECE, which starts at OFFSET of the text; takes all of it.
+    // Reads the rows of PIECE, which starts at OFFSET of the text; takes all of it. An item cut
+    // by the end of a piece is read again only once its bytes have doubled since the last try,
+    // so that however small the pieces, each byte is read a few times at most.
     void FeedRows(std::string_view piece, size_t offset)
     {
         size_t at = 0;
@@ -98,13 +101,16 @@ struct RecordSetXmlStream::State {
             size_t before = carry.size();   // of the unfinished item, from earlier pieces
             size_t carryOffset = offset - before;
             for (;;) {
-                // On to the next '>' at least, and at least doubling, so that a long item is not
-                // read again for every few bytes.
+                // On to the next '>' at least, and at least doubling.
                 const void* close = std::memchr(piece.data() + at, '>', piece.size() - at);
                 size_t want = close ? static_cast<size_t>(static_cast<const char*>(close) - (piece.data() + at)) + 1 : piece.size() - at;
                 want = std::min(std::max(want, carry.size()), piece.size() - at);
                 carry.append(piece.data() + at, want);
                 at += want;
+                if (carry.size() < nextCarryTry) {
+                    if (at == piece.size()) return;
+                    continue;
+                }
                 const char* const begin = carry.data();
                 const char* const end = begin + carry.size();
                 const char* stop = scanner->ReadRows(begin, end, false, carryOffset);
@@ -127,6 +133,7 @@ struct RecordSetXmlStream::State {
                     before -= done;
                     carryOffset += done;
                 }
+                nextCarryTry = carry.size() * 2;
                 if (at == piece.size()) return;
             }
         }
@@ -139,6 +146,7 @@ struct RecordSetXmlStream::State {
             return FeedRest(std::string_view(stop, static_cast<size_t>(end - stop)));
         }
         carry.assign(stop, static_cast<size_t>(end - stop));
+        nextCarryTry = carry.size() * 2;
     }
 
     void FeedRest(std::string_view piece)
@@ -157,7 +165,7 @@ struct RecordSetXmlStream::State {
             case Phase::Rows: FeedRows(left, received + at); at = piece.size(); break;
             case Phase::Rest: FeedRest(left); at = piece.size(); break;
             case Phase::Done:
-            case Phase::Stopped: throw NotForScanner();
+            case Phase::Stopped: return;
             }
         }
         received += piece.size();
@@ -216,7 +224,8 @@ void RecordSetXmlStream::ExpectBytes(size_t bytes)
 
 bool RecordSetXmlStream::Append(std::string_view piece)
 {
-    if (d->phase == State::Phase::Stopped) return false;
+    // Nothing is read after the end, and what was read stays.
+    if (d->phase == State::Phase::Stopped || d->phase == State::Phase::Done) return false;
     try {
         d->Read(piece);
         return true;

@@ -271,6 +271,21 @@ TEST(RecordSetXml, shouldWriteInPiecesTheTextItWritesWhole)
     EXPECT_EQ(offered, 3);
 }
 
+// Pieces offered after the end are refused and change nothing of what was read.
+TEST(RecordSetXml, shouldKeepWhatItReadInPiecesWhenMoreComesAfterTheEnd)
+{
+    const std::string text = WriteRecordSetXmlUtf8(*MakeSwitchRecords());
+    RecordSetXmlStream stream;
+    ASSERT_TRUE(stream.Append(text));
+    ASSERT_TRUE(stream.Finish());
+    EXPECT_FALSE(stream.Append("<junk/>"));
+    EXPECT_TRUE(stream.Finish());
+    EXPECT_FALSE(stream.Stopped());
+    const std::shared_ptr<Recordset> records = stream.TakeRecordset();
+    ASSERT_TRUE(records);
+    EXPECT_EQ(WriteRecordSetXmlUtf8(*records), text);
+}
+
 TEST(RecordSetXml, shouldReadAnEmptyRecordSet)
 {
     RecordsetBuilder b;
