@@ -317,24 +317,39 @@ void RecordSetXmlScanner::EndTag(std::string_view name)
     ++FPos;
 }
 
+// Steps over blanks and comments to the next tag of an element's content: true at an end tag,
+// false at a child's start tag.
+bool RecordSetXmlScanner::AtEndTagAfterMisc()
+{
+    Misc();
+    if (FPos >= FEnd || *FPos != '<') throw NotForScanner();   // text content
+    if (Have(2) && FPos[1] == '/') return true;
+    if (Have(2) && (FPos[1] == '!' || FPos[1] == '?')) throw NotForScanner();
+    return false;
+}
+
+// Reads the start tag at FPos ('<') into a new child of PARENT; EMPTY says it closed itself.
+XmlElement& RecordSetXmlScanner::AddChild(XmlElement& parent, bool& empty)
+{
+    ++FPos;
+    auto child = std::make_unique<XmlElement>();
+    child->parent = &parent;
+    empty = StartTag(*child);
+    parent.children.push_back(std::move(child));
+    return *parent.children.back();
+}
+
 // Whitespace, comments and child elements up to the end tag of `element`, which stands at
 // `depth` (the root at 1); children nested too deep are the parser's to refuse.
 void RecordSetXmlScanner::Content(XmlElement& element, int depth)
 {
     if (depth >= kMaxElementDepth) throw NotForScanner();
-    for (;;) {
-        Misc();
-        if (FPos >= FEnd || *FPos != '<') throw NotForScanner();   // text content
-        if (Have(2) && FPos[1] == '/') return EndTag(element.name);
-        if (Have(2) && (FPos[1] == '!' || FPos[1] == '?')) throw NotForScanner();
-        ++FPos;
-        auto child = std::make_unique<XmlElement>();
-        child->parent = &element;
-        const bool empty = StartTag(*child);
-        XmlElement& added = *child;
-        element.children.push_back(std::move(child));
+    while (!AtEndTagAfterMisc()) {
+        bool empty = false;
+        XmlElement& added = AddChild(element, empty);
         if (!empty) Content(added, depth + 1);
     }
+    EndTag(element.name);
 }
 
 void RecordSetXmlScanner::RootStart()
@@ -349,20 +364,13 @@ void RecordSetXmlScanner::RootStart()
 bool RecordSetXmlScanner::RootChildren()
 {
     for (;;) {
-        Misc();
-        if (FPos >= FEnd || *FPos != '<') throw NotForScanner();   // text content
-        if (Have(2) && FPos[1] == '/') {
+        if (AtEndTagAfterMisc()) {
             EndTag(FRoot.name);
             FRootEnded = true;
             return false;
         }
-        if (Have(2) && (FPos[1] == '!' || FPos[1] == '?')) throw NotForScanner();
-        ++FPos;
-        auto child = std::make_unique<XmlElement>();
-        child->parent = &FRoot;
-        const bool empty = StartTag(*child);
-        XmlElement& added = *child;
-        FRoot.children.push_back(std::move(child));
+        bool empty = false;
+        XmlElement& added = AddChild(FRoot, empty);
         if (IsRowsetData(added)) {
             FReader.BeginData(added, 0);
             if (empty) {

@@ -58,6 +58,8 @@ private:
     std::string_view Value(bool forRow);
     bool StartTag(XmlElement& element, bool forRow = false);
     void EndTag(std::string_view name);
+    bool AtEndTagAfterMisc();
+    XmlElement& AddChild(XmlElement& parent, bool& empty);
     void Content(XmlElement& element, int depth);
     void RootStart();
     bool RootChildren();

@@ -48,6 +48,21 @@ struct RecordSetXmlStream::State {
         return scanner;
     }
 
+    // Runs STEP; true when it read, false when it stopped the reader.
+    template <typename Step>
+    bool StopsOnFailure(const Step& step)
+    {
+        try {
+            step();
+            return true;
+        } catch (const NotForScanner&) {
+        } catch (const RecordSetLoadError&) {
+        } catch (const std::bad_alloc&) {
+        }
+        Stop();
+        return false;
+    }
+
     void Stop()
     {
         phase = Phase::Stopped;
@@ -226,30 +241,14 @@ bool RecordSetXmlStream::Append(std::string_view piece)
 {
     // Nothing is read after the end, and what was read stays.
     if (d->phase == State::Phase::Stopped || d->phase == State::Phase::Done) return false;
-    try {
-        d->Read(piece);
-        return true;
-    } catch (const NotForScanner&) {
-    } catch (const RecordSetLoadError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    d->Stop();
-    return false;
+    return d->StopsOnFailure([&] { d->Read(piece); });
 }
 
 bool RecordSetXmlStream::Finish()
 {
     if (d->phase == State::Phase::Done) return d->recordset != nullptr;
     if (d->phase == State::Phase::Stopped) return false;
-    try {
-        d->End();
-        return true;
-    } catch (const NotForScanner&) {
-    } catch (const RecordSetLoadError&) {
-    } catch (const std::bad_alloc&) {
-    }
-    d->Stop();
-    return false;
+    return d->StopsOnFailure([&] { d->End(); });
 }
 
 bool RecordSetXmlStream::Stopped() const
