@@ -11,6 +11,7 @@
 
 #include "BenchRatios.h"
 #include "RecordsetBuilder.h"
+#include "ResidentMemory.h"
 #include "SwitchRecordFields.h"
 #include "TADODataSet.h"
 #include "TDataSource.h"
@@ -23,17 +24,15 @@
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -184,31 +183,11 @@ void BM_LibxlsxwriterDirect(benchmark::State& state)
     QFile::remove(QString::fromStdString(path));
 }
 
-size_t ResidentBytes()
-{
-    std::ifstream statm("/proc/self/statm");
-    size_t pages = 0, resident = 0;
-    statm >> pages >> resident;
-    return resident * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-}
-
-// Resident memory once freed pages went back to the system, so that only live memory counts.
-size_t SettledResidentBytes()
-{
-    malloc_trim(0);
-    return ResidentBytes();
-}
-
 // The highest resident memory while WORK runs, sampled every millisecond and also read from
 // the kernel's high-water mark (reset before, where the kernel allows it).
 size_t PeakResidentDuring(const std::function<void()>& work)
 {
-    const bool resetWorks = [] {
-        std::ofstream clear("/proc/self/clear_refs");
-        clear << "5";
-        clear.flush();
-        return static_cast<bool>(clear);
-    }();
+    const bool resetWorks = ResetPeakResident();
     std::atomic<bool> done{false};
     std::atomic<size_t> sampled{ResidentBytes()};
     std::thread sampler([&] {
@@ -223,18 +202,8 @@ size_t PeakResidentDuring(const std::function<void()>& work)
     done = true;
     sampler.join();
     size_t peak = sampled.load();
-    if (resetWorks) {
-        std::ifstream status("/proc/self/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmHWM:") {
-                size_t kilobytes = 0;
-                status >> kilobytes;
-                peak = std::max(peak, kilobytes * 1024);
-                break;
-            }
-        }
-    }
+    if (resetWorks)
+        peak = std::max(peak, PeakResidentBytes());
     return peak;
 }
 

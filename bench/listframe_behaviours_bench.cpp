@@ -13,6 +13,7 @@
 //                                                     scanning it
 // The last lines are "ratio NAME VALUE".
 #include "BenchRatios.h"
+#include "SwitchRecordFields.h"
 
 #include "Base_ListFrame.h"
 #include "vqFindDialog.h"
@@ -93,17 +94,7 @@ SwitchRow RowOf(int i)
 std::shared_ptr<Recordset> BuildRows(int count, bool hiddenKey)
 {
     RecordsetBuilder builder;
-    RecordsetColumn key{"l_id", adInteger};
-    key.nullable = false;
-    key.keyColumn = true;
-    key.hidden = hiddenKey;
-    builder.AddField(key);
-    builder.AddField("l_ztbh", adInteger);
-    builder.AddField("d_qhrq", adDate);
-    for (const char* flag : {"l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc"})
-        builder.AddField(flag, adInteger);
-    builder.AddField("VC_MAKER", adVarWChar, 0, 0, 32);
-    builder.AddField("d_sjc", adDate);
+    AddListedSwitchRecordFields(builder, hiddenKey);
     for (int i = 0; i < count; ++i) {
         const SwitchRow r = RowOf(i);
         builder.AppendRow({Variant(static_cast<long long>(r.id)), Variant(AccountSetCodes[r.accountSet].toInt()),

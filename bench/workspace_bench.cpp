@@ -13,6 +13,7 @@
 // process (its records read from SQLite into a record set of its own before they are written)
 // is printed as "ratio refresh_peak_memory_1m_reference_server_vs_shown VALUE".
 #include "BenchRatios.h"
+#include "SwitchRecordFields.h"
 
 #include "Base_ListFrame.h"
 #include "BusinessMethod.h"
@@ -36,15 +37,13 @@
 
 #include "RecordSetXml.h"
 #include "RecordsetBuilder.h"
+#include "ResidentMemory.h"
 
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include <malloc.h>
-#include <unistd.h>
 
 namespace {
 
@@ -235,16 +234,7 @@ private:
 std::shared_ptr<Recordset> MillionSwitchRecords()
 {
     RecordsetBuilder b;
-    RecordsetColumn key{"l_id", adInteger};
-    key.nullable = false;
-    key.keyColumn = true;
-    b.AddField(key);
-    b.AddField("l_ztbh", adInteger);
-    b.AddField("d_qhrq", adDate);
-    for (const char* flag : {"l_drzwwc", "l_lccpqhpzwc", "l_qhwc", "l_cxwc"})
-        b.AddField(flag, adInteger);
-    b.AddField("VC_MAKER", adVarWChar, 0, 0, 32);
-    b.AddField("d_sjc", adDate);
+    AddListedSwitchRecordFields(b);
     const QString makers[] = {QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("张会计"), QStringLiteral("李复核")};
     for (int i = 0; i < Million; ++i) {
         const double day = 43800 + i % 400;
@@ -255,35 +245,12 @@ std::shared_ptr<Recordset> MillionSwitchRecords()
     return b.Finish();
 }
 
-// Resident bytes now, and the highest since the last ResetPeak (the kernel keeps both).
-size_t StatusBytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(field, 0) == 0)
-            return static_cast<size_t>(std::stoull(line.substr(std::strlen(field)))) * 1024;
-    }
-    return 0;
-}
-size_t ResidentBytes()
-{
-    malloc_trim(0);   // freed pages go back, so that only live memory stays resident
-    return StatusBytes("VmRSS:");
-}
-bool ResetPeak()
-{
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-    return static_cast<bool>(clear);
-}
-
 // Peak over shown, refreshing a list of `records` switch records from the connection that is
 // installed; not positive when it could not be measured.
 double RefreshPeakMemoryRatio(const char* what, int records)
 {
     double ratio = -1;
-    const size_t before = ResidentBytes();
+    const size_t before = SettledResidentBytes();
     {
         TForm form;
         form.resize(1049, 582);
@@ -295,11 +262,11 @@ double RefreshPeakMemoryRatio(const char* what, int records)
         QCoreApplication::processEvents();
         frame->RefreshFrame();
         QCoreApplication::processEvents();
-        const size_t shown = ResidentBytes();
-        if (ResetPeak()) {
+        const size_t shown = SettledResidentBytes();
+        if (ResetPeakResident()) {
             frame->RefreshFrame();
             QCoreApplication::processEvents();
-            const size_t peak = StatusBytes("VmHWM:");
+            const size_t peak = PeakResidentBytes();
             if (frame->ADODataSet1->RecordCount() == records && shown > before && peak > before) {
                 ratio = static_cast<double>(peak - before) / static_cast<double>(shown - before);
                 std::printf("refresh of %d records %s: list shown %zu MiB, peak during the refresh %zu MiB above the start\n",

@@ -76,7 +76,8 @@ struct RecordSetXmlStream::State {
     // Gathers the head and reads it once enough came; answers how much of PIECE it took.
     size_t FeedHead(std::string_view piece)
     {
-        const size_t take = std::min(piece.size(), nextHeadTry > head.size() ? nextHeadTry - head.size() : size_t{1});
+        // A try that found the head unfinished set the next one beyond what is gathered.
+        const size_t take = std::min(piece.size(), nextHeadTry - head.size());
         head.append(piece.data(), take);
         if (head.size() >= nextHeadTry) TryHead();
         return take;
