@@ -7,7 +7,9 @@
 // Inputs go up to 1 MiB, and reading takes time linear in the input: the processor time of a
 // read stays within a fixed allowance plus a generous budget per byte, some twenty times what
 // a read costs even in the instrumented build, so that only a read that grows faster than the
-// input (a quadratic one) exceeds it.
+// input (a quadratic one) exceeds it. Both are scaled to the speed of the process they run in,
+// measured at start on a document of plain rows: a sanitized build on a slow or busy machine
+// gets the same bound in multiples of its own speed as a fast one.
 #include "FuzzSupport.h"
 
 #include "RecordSetXml.h"
@@ -17,6 +19,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -111,12 +114,62 @@ bool IsValidUtf8(std::string_view bytes)
 
 constexpr double AllowanceSeconds = 0.05;
 constexpr double BudgetSecondsPerByte = 2e-6;
+// What reading a byte of plain rows cost in the instrumented build where the figures above
+// were set; a process that reads slower than this gets a bound as much wider.
+constexpr double ReferenceSecondsPerByte = 1e-7;
 
 double ThreadSeconds()
 {
     timespec now {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// A well-formed document of about `bytes` bytes: switch-record-like rows of plain values.
+std::string PlainRowsDocument(size_t bytes)
+{
+    std::string text =
+        "<xml xmlns:s='uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882' xmlns:dt='uuid:C2F41010-65B3-11d1-A29F-00AA00C14882' "
+        "xmlns:rs='urn:schemas-microsoft-com:rowset' xmlns:z='#RowsetSchema'><s:Schema id='RowsetSchema'>"
+        "<s:ElementType name='row' content='eltOnly'>"
+        "<s:AttributeType name='l_id'><s:datatype dt:type='int'/></s:AttributeType>"
+        "<s:AttributeType name='d_qhrq'><s:datatype dt:type='dateTime'/></s:AttributeType>"
+        "<s:AttributeType name='vc_maker'><s:datatype dt:type='string' dt:maxLength='32'/></s:AttributeType>"
+        "</s:ElementType></s:Schema><rs:data>";
+    for (int row = 0; text.size() < bytes; ++row)
+        text += "<z:row l_id='" + std::to_string(500000 + 7 * row) + "' d_qhrq='2019-12-01T00:00:00' vc_maker='maker "
+            + std::to_string(row % 97) + "'/>";
+    return text + "</rs:data></xml>";
+}
+
+// How many times slower than the reference this process reads (at least 1): the fastest of
+// three reads of plain rows, whole and in pieces, so that a moment of contention does not
+// widen the bound for the whole run.
+double MeasureSlowness()
+{
+    const std::string document = PlainRowsDocument(256 * 1024);
+    double fastest = 0;
+    for (int round = 0; round < 3; ++round) {
+        const double started = ThreadSeconds();
+        const RecordSetLoadResult whole = ReadRecordSetXml(document);
+        RecordSetXmlStream stream;
+        for (size_t at = 0; at < document.size(); at += 4096)
+            stream.Append(std::string_view(document).substr(at, 4096));
+        const bool streamed = stream.Finish();
+        const double spent = ThreadSeconds() - started;
+        FUZZ_CHECK(whole.Ok() && streamed, "the reference document of plain rows reads");
+        fastest = round == 0 ? spent : std::min(fastest, spent);
+    }
+    const double perByte = fastest / (2.0 * static_cast<double>(document.size()));
+    return std::max(1.0, perByte / ReferenceSecondsPerByte);
+}
+
+double Slowness = 1;
+
+// The processor time a read of `bytes` bytes may take in this process.
+double TimeBound(size_t bytes)
+{
+    return Slowness * (AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(bytes));
 }
 
 // The piecewise reader reads exactly what the scanner reads, and stops for everything else.
@@ -131,8 +184,7 @@ void CheckStreamAgrees(std::string_view bytes, const RecordSetLoadResult& whole)
         taken = stream.Append(bytes.substr(at, pieceBytes));
     const bool read = taken && stream.Finish();
     const double spent = ThreadSeconds() - started;
-    FUZZ_CHECK(spent <= AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(bytes.size()),
-               "reading in pieces takes time linear in the input");
+    FUZZ_CHECK(spent <= TimeBound(bytes.size()), "reading in pieces takes time linear in the input");
     std::vector<char> scanned(bytes.begin(), bytes.end());
     scanned.push_back('\0');
     RecordSetLoadResult byScanner;
@@ -150,6 +202,7 @@ void CheckStreamAgrees(std::string_view bytes, const RecordSetLoadResult& whole)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
+    Slowness = MeasureSlowness();
     return 0;
 }
 
@@ -159,10 +212,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const double started = ThreadSeconds();
     const RecordSetLoadResult result = ReadRecordSetXml(bytes);
     const double spent = ThreadSeconds() - started;
-    if (spent > AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(size))
-        std::fprintf(stderr, "reading %zu bytes took %.3f s of processor time\n", size, spent);
-    FUZZ_CHECK(spent <= AllowanceSeconds + BudgetSecondsPerByte * static_cast<double>(size),
-               "reading takes time linear in the input");
+    if (spent > TimeBound(size))
+        std::fprintf(stderr, "reading %zu bytes took %.3f s of processor time (bound %.3f s)\n", size, spent,
+                     TimeBound(size));
+    FUZZ_CHECK(spent <= TimeBound(size), "reading takes time linear in the input");
     CheckResultShape(result, size);
     if (result.Ok())
         CheckRoundTrip(*result.recordset);

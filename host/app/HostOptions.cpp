@@ -9,7 +9,7 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
     parser.addHelpOption();
     const QCommandLineOption database(QStringLiteral("database"), QStringLiteral("Server database file; it must exist (default: the host's own demo database, made on first start)."), QStringLiteral("PATH"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Id of the logged-in user (default 1)."), QStringLiteral("ID"), QStringLiteral("1"));
-    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to a PNG after start-up and exit."), QStringLiteral("FILE"));
+    const QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Write the window to a PNG after start-up and exit. Every message box is written to standard error and answered with its default button; the exit code is 2 when one was an error."), QStringLiteral("FILE"));
     const QCommandLineOption module(QStringLiteral("module"), QStringLiteral("Module library to load."), QStringLiteral("PATH"));
     const QCommandLineOption accountSet(QStringLiteral("account-set"), QStringLiteral("Account set to choose after start-up."), QStringLiteral("ID"));
     const QCommandLineOption pg(QStringLiteral("pg"), QStringLiteral("PostgreSQL database of a team (libpq connection string or URI; the password from PGPASSFILE, ~/.pgpass or PGPASSWORD)."), QStringLiteral("CONNECTION"));

@@ -14,6 +14,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QScreen>
+#include <QTextStream>
+
+#include <exception>
 
 namespace {
 
@@ -129,6 +132,18 @@ bool HostWindow::eventFilter(QObject* watched, QEvent* event)
 
 void HostWindow::RestoreGeometry()
 {
+    // An ini file that cannot be read (the module reports it in its own words) leaves the
+    // window at its default place and size instead of ending the host.
+    try {
+        RestoreGeometryFromIni();
+    } catch (const std::exception& error) {
+        QTextStream(stderr) << "vqhost: the window's place and size cannot be read: " << QString::fromUtf8(error.what())
+                            << Qt::endl;
+    }
+}
+
+void HostWindow::RestoreGeometryFromIni()
+{
     const QString file = IniFilename();
     int left = 0, top = 0, width = 0, height = 0;
     bool maximized = false;
@@ -150,9 +165,13 @@ bool HostWindow::SaveGeometry() const
     // The normal place and size are kept also while maximised, so that leaving the maximised
     // state at the next start goes back to them.
     const QRect normal = isMaximized() ? normalGeometry() : QRect(pos(), size());
-    return WriteIniValue(file, GeometrySection, QStringLiteral("Left"), normal.x())
-        && WriteIniValue(file, GeometrySection, QStringLiteral("Top"), normal.y())
-        && WriteIniValue(file, GeometrySection, QStringLiteral("Width"), normal.width())
-        && WriteIniValue(file, GeometrySection, QStringLiteral("Height"), normal.height())
-        && WriteIniValue(file, GeometrySection, QStringLiteral("Maximized"), isMaximized());
+    try {
+        return WriteIniValue(file, GeometrySection, QStringLiteral("Left"), normal.x())
+            && WriteIniValue(file, GeometrySection, QStringLiteral("Top"), normal.y())
+            && WriteIniValue(file, GeometrySection, QStringLiteral("Width"), normal.width())
+            && WriteIniValue(file, GeometrySection, QStringLiteral("Height"), normal.height())
+            && WriteIniValue(file, GeometrySection, QStringLiteral("Maximized"), isMaximized());
+    } catch (const std::exception&) {
+        return false;
+    }
 }

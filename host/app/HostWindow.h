@@ -31,6 +31,7 @@ protected:
 private:
     void BuildMenus(IServerConnection* connection);
     void RestoreGeometry();
+    void RestoreGeometryFromIni();
     void BuildStatusBar(IServerConnection* connection, const QString& server);
     void ShowAccountSet();
 

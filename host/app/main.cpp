@@ -4,6 +4,7 @@
 #include "HostWindow.h"
 #include "LoginDialog.h"
 #include "ModuleLoader.h"
+#include "ReportedMessageBoxes.h"
 
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
@@ -13,6 +14,7 @@
 #include "StorageLocation.h"
 #include "ServerConnection.h"
 #include "TApplication.h"
+#include "TBusyScope.h"
 #include "Vqiniutils.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -129,6 +132,29 @@ std::unique_ptr<IServerConnection> OpenNetwork(const HostOptions& options, QStri
     return connection;
 }
 
+// The exit code of a screenshot run in which the module reported an error in a box.
+constexpr int ErrorBoxShownExit = 2;
+
+// Writes the window to a PNG once start-up has settled: after a moment for the first paints,
+// and never while a server call is under way (its wait runs this timer too), then quits.
+void ShootWhenSettled(HostWindow& window, const QString& path, int& result)
+{
+    auto* settle = new QTimer(&window);
+    settle->setInterval(50);
+    QObject::connect(settle, &QTimer::timeout, &window, [settle, &window, path, &result] {
+        if (TBusyScope::Active())
+            return;
+        settle->stop();
+        const QPixmap shot = window.grab();
+        if (!shot.save(path, "PNG")) {
+            QTextStream(stderr) << "vqhost: cannot write " << path << Qt::endl;
+            result = 1;
+        }
+        QApplication::quit();
+    });
+    QTimer::singleShot(800, settle, qOverload<>(&QTimer::start));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -156,6 +182,13 @@ int main(int argc, char** argv)
 
     TApplication application;
     application.SetTitle(QStringLiteral("vqhost"));
+    // Without a person no box may wait for a click: in screenshot mode each is reported and
+    // answered with its default button.
+    QTextStream errors(stderr);
+    ReportedMessageBoxes reportedBoxes(errors);
+    std::optional<TScopedMessageBoxService> unattended;
+    if (!options->screenshotPath.isEmpty())
+        unattended.emplace(&reportedBoxes);
 
     const std::unique_ptr<IServerConnection> connection =
         options->serverTargets.isEmpty() ? OpenEmbedded(*options, error) : OpenNetwork(*options, error);
@@ -180,19 +213,13 @@ int main(int argc, char** argv)
         window.show();
         if (options->accountSet)
             window.ChooseAccountSet(*options->accountSet);
-        if (!options->screenshotPath.isEmpty()) {
-            QTimer::singleShot(800, &window, [&window, &options, &result] {
-                const QPixmap shot = window.grab();
-                if (!shot.save(options->screenshotPath, "PNG")) {
-                    QTextStream(stderr) << "vqhost: cannot write " << options->screenshotPath << Qt::endl;
-                    result = 1;
-                }
-                QApplication::quit();
-            });
-        }
+        if (!options->screenshotPath.isEmpty())
+            ShootWhenSettled(window, options->screenshotPath, result);
         const int code = QApplication::exec();
         if (result == 0)
             result = code;
+        if (result == 0 && reportedBoxes.ErrorShown())
+            result = ErrorBoxShownExit;
         if (!window.SaveGeometry())
             QTextStream(stderr) << "vqhost: the window's size cannot be kept in " << IniFilename() << Qt::endl;
     }

@@ -85,3 +85,18 @@ file(READ ${WORK}/shot5.png pngWidth OFFSET 16 LIMIT 4 HEX)
 if(NOT rc5 EQUAL 0 OR NOT pngWidth STREQUAL "000003c0")
   message(FATAL_ERROR "the kept width 960 did not come back (${rc5}, PNG width 0x${pngWidth}):\n${err5}")
 endif()
+# In screenshot mode no box waits for a click: an ini file that cannot be read (a FIFO, which
+# the module reports at once) gives an error box on standard error, answered by its default
+# button, and the exit code says an error box was shown.
+file(REMOVE ${ini})
+execute_process(COMMAND mkfifo ${ini} RESULT_VARIABLE fifoRc)
+if(NOT fifoRc EQUAL 0)
+  message(FATAL_ERROR "mkfifo failed (${fifoRc})")
+endif()
+execute_process(
+  COMMAND ${HOST} --database ${WORK}/demo.sqlite --account-set 12 --screenshot ${WORK}/shot6.png
+  RESULT_VARIABLE rc6 OUTPUT_VARIABLE out6 ERROR_VARIABLE err6 TIMEOUT 100)
+file(REMOVE ${ini})
+if(NOT rc6 EQUAL 2 OR NOT err6 MATCHES "vqhost: error box \"[^\"]*\": [^\n]+" OR NOT EXISTS ${WORK}/shot6.png)
+  message(FATAL_ERROR "an error box in screenshot mode was not reported and answered (${rc6}):\n${out6}\n${err6}")
+endif()

@@ -57,7 +57,7 @@ TEST_F(GridFixture, shouldMarkTheCurrentRowSelectedAndTheFocusedCellFocused)
     DataSet.SetRecNo(3);
     Grid.SetSelectedIndex(1);
     Grid.setFocus();
-    QTest::qWait(1);
+    QCoreApplication::processEvents();
     QStringList states;
     Grid.SetOnGetCellParams(TGetCellParamsEvent([&](QObject*, TColumnEh* column, QFont&, QColor&, QColor&,
                                                     TGridDrawState state) {

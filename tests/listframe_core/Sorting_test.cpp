@@ -6,6 +6,7 @@
 #include "TMemoryDataSet.h"
 #include "TMouseCaptureGuard.h"
 
+#include <QCoreApplication>
 #include <QTest>
 #include <vector>
 
@@ -97,7 +98,7 @@ TEST_F(SortingFixture, shouldMakeTitlesButtonsOnlyWhileSortingIsOn)
 TEST_F(SortingFixture, shouldIgnoreATitleWithoutADataSetField)
 {
     Frame->ApplyColumnSpec(Frame->ColumnByFieldName(QStringLiteral("_Other"), true), QStringLiteral("width=60"));
-    QTest::qWait(0);
+    QCoreApplication::processEvents();
 
     ClickTitle(4);
 

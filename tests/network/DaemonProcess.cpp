@@ -136,7 +136,7 @@ DaemonProcess::~DaemonProcess()
 {
     if (Running()) {
         FProcess.kill();
-        FProcess.waitForFinished(10000);
+        FProcess.waitForFinished(ProcessTimeoutMs);
     }
 }
 
@@ -151,7 +151,7 @@ bool DaemonProcess::Start(int port)
     FOutput.clear();
     FProcess.start(QStringLiteral(VQSERVERD_PATH), arguments);
     static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
-    QDeadlineTimer deadline(20000);
+    QDeadlineTimer deadline(ProcessTimeoutMs);
     while (!deadline.hasExpired()) {
         if (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning)
             break;
@@ -169,7 +169,7 @@ bool DaemonProcess::Start(int port)
 void DaemonProcess::Kill()
 {
     ::kill(static_cast<pid_t>(FProcess.processId()), SIGKILL);
-    FProcess.waitForFinished(10000);
+    FProcess.waitForFinished(ProcessTimeoutMs);
 }
 
 bool DaemonProcess::Terminate(int waitMs)
@@ -184,12 +184,23 @@ QString DaemonProcess::Output()
     return FOutput;
 }
 
+bool DaemonProcess::WaitForOutput(const QString& text)
+{
+    QDeadlineTimer deadline(ProcessTimeoutMs);
+    while (!Output().contains(text)) {
+        if (deadline.hasExpired() || (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning))
+            return Output().contains(text);
+    }
+    return true;
+}
+
 ChannelSettings Channel(const TlsFiles& tls, const QStringList& targets)
 {
     ChannelSettings settings;
     settings.targets = targets;
     settings.caFile = tls.ca;
-    settings.callDeadlineMs = 20000;
+    // Wide enough for a step of a sanitized build on two busy cores.
+    settings.callDeadlineMs = 60000;
     return settings;
 }
 

@@ -58,6 +58,10 @@ private:
 
 class DaemonProcess {
 public:
+    // A bound for a start, an end or an awaited line, far beyond what a sanitized build on
+    // two busy cores needs: only a hung process reaches it.
+    static constexpr int ProcessTimeoutMs = 120000;
+
     DaemonProcess(const DemoNetworkDatabase& database, TlsFiles tls, QStringList extraArguments = {});
     ~DaemonProcess();
     DaemonProcess(const DaemonProcess&) = delete;
@@ -72,10 +76,13 @@ public:
     // kill -9.
     void Kill();
     // SIGTERM, then waits for the exit; false when it did not exit in time.
-    bool Terminate(int waitMs = 30000);
+    bool Terminate(int waitMs = ProcessTimeoutMs);
     int ExitCode() const { return FProcess.exitCode(); }
     // Everything it wrote so far (standard output and error).
     QString Output();
+    // Waits until its output holds `text`; false when it ended or said nothing of it within
+    // a bound only a hung process reaches.
+    bool WaitForOutput(const QString& text);
 
 private:
     QStringList FDatabase;

@@ -73,7 +73,7 @@ TEST_F(HostLogin, theDialogShowsARefusalThenAcceptsTheRightPassword)
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
 
     auto waitUntilDone = [&] {
-        QDeadlineTimer deadline(30000);
+        QDeadlineTimer deadline(DaemonProcess::ProcessTimeoutMs);
         while (!dialog.LoginButton()->isEnabled() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     };

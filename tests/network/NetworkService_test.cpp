@@ -45,6 +45,8 @@ QString ListRequest(int accountSetId)
 
 const QString List = QStringLiteral("Quorvantelix_list");
 const QString DayCompleteExecute = QStringLiteral("LCCP_DRZWWC_ZX");
+// What vqserverd says while a drill holds a change before its commit.
+const QString HoldingBeforeCommit = QStringLiteral("holding a change");
 
 // A demo database with logins, certificates, and one instance serving it.
 class Network : public ::testing::Test {
@@ -206,8 +208,9 @@ TEST_P(LoginRefusal, isRefusedWithAClearTextAndCounted)
     EXPECT_FALSE(error.toUtf8().contains(c.password) && !c.password.isEmpty());
     BusinessServer server(Database);
     const auto record = LoginStore(server).Find(c.login);
-    if (record && QString::fromUtf8(c.expected) == QStringLiteral("用户名或密码错误"))
+    if (record && QString::fromUtf8(c.expected) == QStringLiteral("用户名或密码错误")) {
         EXPECT_EQ(record->failedLogins, failedBefore + 1);
+    }
 }
 
 const LoginCase kLogins[] = {
@@ -400,7 +403,7 @@ TEST_F(Network, oversizeGarbageAndNonUtf8RequestsAreRefusedAndTheServerGoesOn)
     grpc::GenericStub generic(channel);
     for (const std::string& garbage : {std::string("\xff\xff\xff\xff\x0f", 5), std::string("\x0a\xff\x01", 3)}) {
         grpc::ClientContext context;
-        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(10));
+        context.set_deadline(std::chrono::system_clock::now() + std::chrono::seconds(60));
         grpc::Slice slice(garbage);
         grpc::ByteBuffer send(&slice, 1);
         grpc::ByteBuffer received;
@@ -500,7 +503,7 @@ TEST_F(Network, aRestartedInstanceServesTheSameSessionAgain)
 TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServes)
 {
     const auto db = NewDatabase(QStringLiteral("kill.sqlite"));
-    DaemonProcess slow(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("5000")});
+    DaemonProcess slow(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("60000")});
     DaemonProcess other(*db, Tls);
     ASSERT_TRUE(slow.Start()) << slow.Output().toStdString();
     ASSERT_TRUE(other.Start()) << other.Output().toStdString();
@@ -509,7 +512,7 @@ TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServe
 
     auto step = std::async(std::launch::async,
                            [&] { return admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_TRUE(slow.WaitForOutput(HoldingBeforeCommit)) << slow.Output().toStdString();
     slow.Kill();
     const BusinessResult killed = step.get();
     EXPECT_EQ(killed.code, NetworkReply::LinkFailed);
@@ -525,14 +528,14 @@ TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServe
 TEST_F(Network, aStopFinishesTheRunningStepFirst)
 {
     const auto db = NewDatabase(QStringLiteral("stop.sqlite"));
-    DaemonProcess daemon(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("1500")});
+    DaemonProcess daemon(*db, Tls, {QStringLiteral("--pause-before-commit-ms"), QStringLiteral("3000")});
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
     const auto admin = LogInAs(Demo::AdminUser, Tls, {daemon.Target()});
     ASSERT_TRUE(admin);
 
     auto step = std::async(std::launch::async,
                            [&] { return admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(daemon.WaitForOutput(HoldingBeforeCommit)) << daemon.Output().toStdString();
     ASSERT_TRUE(daemon.Terminate());
     const BusinessResult finished = step.get();
     EXPECT_EQ(finished.code, 0) << finished.message.toStdString();

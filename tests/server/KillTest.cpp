@@ -1,7 +1,9 @@
 // Killed in the middle: the process running switch steps (on both engines), and the
-// PostgreSQL server itself, each killed with SIGKILL at a random moment, 100 times. Every
-// step is then wholly applied or not at all (the switch invariants hold across tables) and
-// the audit trail replays to the switch records.
+// PostgreSQL server itself, each killed with SIGKILL at a random moment of a step under way,
+// 100 times. Every step is then wholly applied or not at all (the switch invariants hold
+// across tables) and the audit trail replays to the switch records. The moment of each kill
+// follows what the steps report, never a fixed time, so that a slow or busy machine kills
+// working processes as often as a fast one.
 #include "ServerTestSupport.h"
 
 #include "AuditTrail.h"
@@ -9,12 +11,16 @@
 #include "PgTestCluster.h"
 #include "SwitchInvariants.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
+#include <vector>
 
 namespace servertest {
 namespace {
@@ -22,7 +28,12 @@ namespace {
 using namespace vqserver;
 
 constexpr int Rounds = 100;
-constexpr int ChildTimeoutMs = 60000;
+// A bound for a child's start or end, far beyond what a sanitized build on two busy cores
+// needs; only a hung child reaches it.
+constexpr int ChildTimeoutMs = 120000;
+// The share of rounds (in fourths) whose kill must have cut a step for the test to mean
+// anything; about all of them do on any machine, as the kill follows the reports.
+constexpr int LeastCutRoundsInFour = 2;
 
 // The invariants and the replay, read in one snapshot; empty when both hold.
 std::string Integrity(const StorageLocation& location)
@@ -38,10 +49,61 @@ std::string Integrity(const StorageLocation& location)
     return broken;
 }
 
-qint64 TrailRows(const StorageLocation& location)
-{
-    return QueryInt(location, QStringLiteral("SELECT COUNT(*) FROM audit_trail"));
-}
+// How long a step takes on this machine in this run: the median of what was seen so far.
+class StepDurations {
+public:
+    void Add(qint64 microseconds) { FSeen.push_back(std::max<qint64>(microseconds, 1)); }
+    qint64 Typical() const
+    {
+        if (FSeen.empty())
+            return 1;
+        std::vector<qint64> sorted = FSeen;
+        std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+        return sorted[sorted.size() / 2];
+    }
+    // A random moment within about one step.
+    qint64 RandomDelay() const { return QRandomGenerator::global()->bounded(Typical() + 1); }
+
+private:
+    std::vector<qint64> FSeen;
+};
+
+// The step runner's output, read a line at a time as it comes.
+class RunnerOutput {
+public:
+    explicit RunnerOutput(QProcess& runner) : FRunner(runner) {}
+
+    // The next line; empty when the runner ended or said nothing for ChildTimeoutMs.
+    QByteArray NextLine()
+    {
+        while (!FRunner.canReadLine())
+            if (!FRunner.waitForReadyRead(ChildTimeoutMs))
+                return {};
+        return FRunner.readLine().trimmed();
+    }
+    // Reads up to the line that starts with the word; false when none came.
+    bool WaitFor(const QByteArray& word)
+    {
+        for (QByteArray line = NextLine(); !line.isEmpty(); line = NextLine())
+            if (line.startsWith(word))
+                return true;
+        return false;
+    }
+    // After the runner ended: whether its last report was a step begun and not answered.
+    bool EndedInsideAStep()
+    {
+        QByteArray last = FLast;
+        for (const QByteArray& line : FRunner.readAll().split('\n'))
+            if (!line.trimmed().isEmpty())
+                last = line.trimmed();
+        return last.startsWith("STEP");
+    }
+    void Remember(const QByteArray& line) { FLast = line; }
+
+private:
+    QProcess& FRunner;
+    QByteArray FLast;
+};
 
 using KillTest = DemoServerTest;
 
@@ -50,7 +112,8 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenTheProcessRunningStepsIsKilled)
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay)).code, 0);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("VQ_PARAM_KEY_FILE"), KeyFilePath());
-    const qint64 trailBefore = TrailRows(Location());
+    StepDurations durations;
+    int cutRounds = 0;
 
     for (int round = 0; round < Rounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
@@ -58,15 +121,27 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenTheProcessRunningStepsIsKilled)
         runner.setProcessEnvironment(environment);
         runner.start(QStringLiteral(STEP_RUNNER_PATH),
                      DatabaseArguments() + QStringList{QString::number(50000 + 1000 * round)});
-        ASSERT_TRUE(runner.waitForReadyRead(ChildTimeoutMs)) << runner.readAllStandardError().constData();
-        QThread::usleep(QRandomGenerator::global()->bounded(1000, 20000));
+        RunnerOutput output(runner);
+        ASSERT_TRUE(output.WaitFor("READY")) << runner.readAllStandardError().constData();
+        // A few steps go through first, timed; the kill comes at a random moment of the last.
+        const int steps = 2 + QRandomGenerator::global()->bounded(3);
+        ASSERT_TRUE(output.WaitFor("STEP")) << runner.readAllStandardError().constData();
+        QElapsedTimer clock;
+        clock.start();
+        for (int step = 1; step < steps; ++step)
+            ASSERT_TRUE(output.WaitFor("STEP")) << runner.readAllStandardError().constData();
+        durations.Add(clock.nsecsElapsed() / 1000 / (steps - 1));
+        output.Remember("STEP");
+        QThread::usleep(static_cast<unsigned long>(durations.RandomDelay()));
         runner.kill();
         ASSERT_TRUE(runner.waitForFinished(ChildTimeoutMs));
         ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit);
+        cutRounds += output.EndedInsideAStep() ? 1 : 0;
         const std::string broken = Integrity(Location());
         ASSERT_EQ(broken, "");
     }
-    EXPECT_GT(TrailRows(Location()), trailBefore + Rounds) << "the runners must have got steps through";
+    EXPECT_GE(cutRounds * 4, Rounds * LeastCutRoundsInFour)
+        << "only " << cutRounds << " of " << Rounds << " kills cut a step under way";
 }
 
 TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
@@ -103,26 +178,47 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
             }
         }
     });
+    // Waits until the steps have got `count` more through; false after ChildTimeoutMs.
+    const auto waitForSteps = [&succeeded](int count) {
+        const int target = succeeded + count;
+        QDeadlineTimer deadline(ChildTimeoutMs);
+        while (succeeded < target && !deadline.hasExpired())
+            QThread::usleep(200);
+        return succeeded >= target;
+    };
 
+    StepDurations durations;
+    int cutRounds = 0;
     for (int round = 0; round < Rounds; ++round) {
-        const int before = succeeded;
-        QThread::usleep(QRandomGenerator::global()->bounded(1000, 20000));
+        // The steps go on against the (restarted) server, timed; the kill comes at a random
+        // moment of the next one.
+        QElapsedTimer clock;
+        clock.start();
+        if (!waitForSteps(2)) {
+            ADD_FAILURE() << "round " << round << ": no step got through against the restarted server";
+            break;
+        }
+        durations.Add(clock.nsecsElapsed() / 1000 / 2);
+        const int failedBefore = failed;
+        QThread::usleep(static_cast<unsigned long>(durations.RandomDelay()));
         try {
             cluster->KillAndRestart();
         } catch (const std::exception& error) {
             ADD_FAILURE() << "round " << round << ": " << error.what();
             break;
         }
-        // The steps go on against the restarted server before the next kill.
-        for (int wait = 0; succeeded == before && wait < 5000; ++wait)
-            QThread::usleep(1000);
+        if (!waitForSteps(1)) {
+            ADD_FAILURE() << "round " << round << ": no step got through against the restarted server";
+            break;
+        }
+        cutRounds += failed > failedBefore ? 1 : 0;
     }
     stop = true;
     steps.join();
 
     EXPECT_EQ(Integrity(location), "");
-    EXPECT_GT(succeeded.load(), Rounds) << "failed " << failed.load();
-    EXPECT_GT(failed.load(), 0) << "no step was caught by a kill";
+    EXPECT_GE(cutRounds * 4, Rounds * LeastCutRoundsInFour)
+        << "only " << cutRounds << " of " << Rounds << " kills cut a step under way (failed " << failed.load() << ")";
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+
 namespace {
 
 const QByteArray Mode2Key = "1234567890abcdef";
@@ -120,7 +123,13 @@ TEST_P(DecryptTextWrongKey, shouldAnswerFalseWithTheTextAsItCame)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, DecryptTextWrongKey,
-                         ::testing::Values("wrong key text", "1234567890abcdeX", "42", "K3y-Setting_0016"));
+                         ::testing::Values("wrong key text", "1234567890abcdeX", "42", "K3y-Setting_0016"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name;
+                             for (const char* c = info.param; *c; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 struct DecodedLengthCase {
     const char* name;

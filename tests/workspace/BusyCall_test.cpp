@@ -25,6 +25,10 @@
 
 namespace {
 
+// A bound on the wait for what the test needs, far beyond what a sanitized build on two busy
+// cores takes: only a hung call reaches it.
+constexpr qint64 WaitBoundMs = 120000;
+
 // Holds the server's answer to one method until the test opens it.
 class Gate {
 public:
@@ -112,7 +116,7 @@ TEST_F(BusyCall, aLongStepKeepsTheWindowPaintingBlocksInputAndShowsTheStep)
     int paintsBefore = 0;
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
-        if (clock.elapsed() > 10000) {
+        if (clock.elapsed() > WaitBoundMs) {
             seen.TimedOut = true;
             gate.Open();
             driver.stop();
@@ -191,7 +195,7 @@ TEST_F(BusyCall, aLongLoadOfTheListIsNamedForTheUser)
     QTimer driver;
     QObject::connect(&driver, &QTimer::timeout, [&] {
         QWidget* indicator = ShownBusyIndicator();
-        if (indicator == nullptr && clock.elapsed() < 10000)
+        if (indicator == nullptr && clock.elapsed() < WaitBoundMs)
             return;
         if (indicator != nullptr)
             if (const auto* text = indicator->findChild<QLabel*>(QStringLiteral("BusyIndicatorText")))

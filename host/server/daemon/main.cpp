@@ -112,7 +112,12 @@ int main(int argc, char** argv)
             location, settings->workers, [&](vqserver::BusinessServer& server) {
                 if (settings->pauseBeforeCommitMs > 0) {
                     const int pause = settings->pauseBeforeCommitMs;
-                    server.SetBeforeCommitHook([pause] { std::this_thread::sleep_for(std::chrono::milliseconds(pause)); });
+                    // Said on the output, so that a drill acts while the change is held.
+                    server.SetBeforeCommitHook([pause] {
+                        std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
+                        std::fflush(stderr);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                    });
                 }
             });
     } catch (const std::exception& e) {

@@ -2,6 +2,7 @@
 
 #include <libpq-fe.h>
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -325,7 +326,8 @@ void PgTestCluster::KillAndRestart()
     processes.push_back(server);
     for (const long pid : processes)
         ::kill(static_cast<pid_t>(pid), SIGKILL);
-    for (int wait = 0; wait < 10000; ++wait) {
+    // SIGKILL ends them at once; the bound only stops a test on a machine gone wrong.
+    for (QDeadlineTimer deadline(ToolTimeoutMs); !deadline.hasExpired();) {
         bool any = false;
         for (const long pid : processes) {
             // Reaped here when the process is ours (see Start); else gone once not alive.
