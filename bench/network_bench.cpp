@@ -19,6 +19,7 @@
 #include "PgTestCluster.h"
 #include "Statement.h"
 #include "Storage.h"
+#include "OpenStorage.h"
 #include "StorageLocation.h"
 
 #include <QCoreApplication>
@@ -66,7 +67,7 @@ QString TlsDir(const QTemporaryDir& dir)
 
 void GiveLogin(const StorageLocation& location)
 {
-    vqserver::BusinessServer server(location);
+    vqserver::BusinessServer server(vqserver::OpenStorage(location));
     vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Minimum(), 1);
 }
 
@@ -132,7 +133,7 @@ struct ListSetUp {
     ListSetUp()
     {
         vqserver::Demo::CreateDemoDatabase(path);
-        vqserver::BusinessServer server(path);
+        vqserver::BusinessServer server(vqserver::OpenStorage(path));
         server.InWriteTransaction([&] {
             vqserver::Storage& db = server.Database();
             db.Exec("INSERT INTO account_sets VALUES (15, '长期稳健十五号集合资产管理计划', 1);"
@@ -217,7 +218,7 @@ struct StepsSetUp {
     StepsSetUp()
     {
         vqserver::Demo::CreateDemoDatabase(location);
-        vqserver::BusinessServer server(location);
+        vqserver::BusinessServer server(vqserver::OpenStorage(location));
         for (int i = 0; i < StepClients; ++i)
             Clone(server, FirstStepAccountSet + i);
         GiveLogin(location);

@@ -17,6 +17,7 @@
 #include "EmbeddedServerConnection.h"
 #include "PgTestCluster.h"
 #include "RecordSetXml.h"
+#include "OpenStorage.h"
 #include "StorageLocation.h"
 #include "SwitchInvariants.h"
 
@@ -71,7 +72,7 @@ void Exec(PGconn* connection, const std::string& sql)
 // with a switch day that may be confirmed and undone again.
 void Fill(const StorageLocation& location)
 {
-    { vqserver::BusinessServer server(location); }   // the schema
+    { vqserver::BusinessServer server(vqserver::OpenStorage(location)); }   // the schema
     PGconn* connection = PQconnectdb(location.target.toUtf8().constData());
     Exec(connection, "INSERT INTO users VALUES (1, '系统管理员'), (3, '李复核');"
                      "INSERT INTO account_sets VALUES (12, '稳健增利一号基金', 1);"
@@ -191,7 +192,7 @@ int RunSteps(vqserver::BusinessServer& server, int accountSet, int firstDay)
 
 void BM_StepsSerialPg(benchmark::State& state)
 {
-    vqserver::BusinessServer server(TheBench().location);
+    vqserver::BusinessServer server(vqserver::OpenStorage(TheBench().location));
     int done = 0;
     int asked = 0;
     for (auto _ : state) {
@@ -209,7 +210,7 @@ void BM_StepsParallelPg(benchmark::State& state)
 {
     std::vector<std::unique_ptr<vqserver::BusinessServer>> servers;
     for (size_t i = 0; i < std::size(StepAccountSets); ++i)
-        servers.push_back(std::make_unique<vqserver::BusinessServer>(TheBench().location));
+        servers.push_back(std::make_unique<vqserver::BusinessServer>(vqserver::OpenStorage(TheBench().location)));
     std::atomic<int> done{0};
     int asked = 0;
     for (auto _ : state) {
@@ -237,7 +238,7 @@ double NothingLost()
     const int firstDay = NextDay.fetch_add(Writers * Loops);
     for (int w = 0; w < Writers; ++w)
         writers.emplace_back([&, w] {
-            vqserver::BusinessServer server(location);
+            vqserver::BusinessServer server(vqserver::OpenStorage(location));
             const int set = StepAccountSets[w % 4];
             const QString switchDay = QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(set).arg(SwitchDay);
             for (int i = 0; i < Loops; ++i) {
@@ -251,7 +252,7 @@ double NothingLost()
         });
     for (std::thread& writer : writers)
         writer.join();
-    vqserver::BusinessServer checker(location);
+    vqserver::BusinessServer checker(vqserver::OpenStorage(location));
     std::string broken;
     int64_t found = 0;
     checker.InReadTransaction([&] {

@@ -3,6 +3,7 @@
 // record set, XML text) beside the same prepared SELECT stepped into plain rows, in alternating
 // rounds. Prints "ratio list_method_vs_select VALUE" after the run.
 #include "BenchRatios.h"
+#include "OpenStorage.h"
 #include "BusinessServer.h"
 #include "EmbeddedServerConnection.h"
 #include "SqliteDatabase.h"
@@ -35,7 +36,7 @@ public:
     {
         if (!FDir.isValid())
             throw std::runtime_error("no temporary folder");
-        vqserver::BusinessServer server(Path(), vqserver::SqliteOpen::CreateIfMissing);
+        vqserver::BusinessServer server(vqserver::OpenStorage(Path(), vqserver::SqliteOpen::CreateIfMissing));
         server.InWriteTransaction([&] {
             vqserver::Storage& db = server.Database();
             db.Exec("INSERT INTO users VALUES (1, '系统管理员'); INSERT INTO users VALUES (3, '李复核');"

@@ -13,6 +13,7 @@
 // process (its records read from SQLite into a record set of its own before they are written)
 // is printed as "ratio refresh_peak_memory_1m_reference_server_vs_shown VALUE".
 #include "BenchRatios.h"
+#include "OpenStorage.h"
 #include "SwitchRecordFields.h"
 
 #include "Base_ListFrame.h"
@@ -77,7 +78,7 @@ private:
     // One record a day from FirstAddedDay on, made by one statement of the server's database.
     static void FillSwitchRecords(const QString& path, int records)
     {
-        vqserver::BusinessServer server(path);
+        vqserver::BusinessServer server(vqserver::OpenStorage(path));
         server.InWriteTransaction([&server, records] {
             vqserver::Storage& db = server.Database();
             const int64_t present = db.Prepare("SELECT COUNT(*) FROM switch_records WHERE l_ztbh = ?1")

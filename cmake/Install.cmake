@@ -11,13 +11,16 @@ set(VQ_PACKAGE_NAME vqQuorvantelix)
 set(VQ_INCLUDE_SUBDIR ${CMAKE_INSTALL_INCLUDEDIR}/${VQ_PACKAGE_NAME})
 set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${VQ_PACKAGE_NAME})
 
-# Libraries a host links, as TARGET=NAME=FOLDER: NAME is the target's name in the CMake package
+# Libraries a host links, as TARGET=NAME=FOLDERS: NAME is the target's name in the CMake package
 # (vqQuorvantelix::NAME) and the folder under include/vqQuorvantelix that holds the headers
-# (except the private *_p.h) of the source FOLDER. Headers include each other by bare name,
-# so each library's folder is on its users' include path, as in the source tree.
+# (except the private *_p.h) of the source FOLDERS (several joined by "+"). Headers include
+# each other by bare name, so each library's folder is on its users' include path, as in the
+# source tree.
 set(VQ_EXPORTED_LIBRARIES
   vq_data=data=platform/data vq_ui=ui=platform/ui vq_grid=grid=platform/grid
-  vq_hostlib=hostlib=host/library vq_server=server=host/server vqQuorvantelix=module=module)
+  vq_hostlib=hostlib=host/library
+  vq_server=server=server/storage+server/sqlite+server/postgres+server/engines+server/rules+server/logins+server/admin+server/embedded
+  vqQuorvantelix=module=module)
 # Shared libraries the host opens by name at run time: their unversioned name is part of the
 # runtime, not of the development files.
 set(VQ_RUNTIME_LOADED_LIBRARIES vqQuorvantelix zoZuroze)
@@ -99,7 +102,12 @@ foreach(pair ${VQ_EXPORTED_LIBRARIES})
     continue()
   endif()
   vq_prepare_export(${target} "${exported_targets}" ${VQ_INCLUDE_SUBDIR}/${export_name})
-  file(GLOB headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+  string(REPLACE "+" ";" folders ${folder})
+  set(headers)
+  foreach(folder ${folders})
+    file(GLOB folder_headers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND headers ${folder_headers})
+  endforeach()
   list(FILTER headers EXCLUDE REGEX "_p\\.h$")
   install(FILES ${headers} DESTINATION ${VQ_INCLUDE_SUBDIR}/${export_name} COMPONENT dev)
   list(APPEND VQ_PC_CFLAGS "-I\${includedir}/${VQ_PACKAGE_NAME}/${export_name}")
@@ -133,9 +141,9 @@ foreach(program ${VQ_TOOL_PROGRAMS})
   endif()
 endforeach()
 
-# systemd units of the tools' services, found under host/: NAME.service as it is, or
+# systemd units of the tools' services, found under server/: NAME.service as it is, or
 # NAME.service.in with @CMAKE_INSTALL_FULL_BINDIR@ (and the other install folders) filled in.
-file(GLOB_RECURSE units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.service ${CMAKE_SOURCE_DIR}/host/*.service.in)
+file(GLOB_RECURSE units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.service ${CMAKE_SOURCE_DIR}/server/*.service.in)
 foreach(unit ${units})
   get_filename_component(name ${unit} NAME)
   if(name MATCHES "\\.in$")
@@ -177,8 +185,8 @@ file(GLOB tool_docs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md ${CMAKE_SOUR
 list(FILTER tool_docs EXCLUDE REGEX "/embedding\\.md$")
 install(FILES ${CMAKE_SOURCE_DIR}/README.md ${tool_docs}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
-install(FILES ${CMAKE_SOURCE_DIR}/host/server/README.md
+install(FILES ${CMAKE_SOURCE_DIR}/server/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME server.md COMPONENT tools)
 # Example settings of the tools' services (NAME.conf.example), beside their docs.
-file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/host/*.conf.example)
+file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.conf.example)
 install(FILES ${example_settings} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)

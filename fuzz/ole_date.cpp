@@ -3,7 +3,7 @@
 // host's "yyyy-MM-dd", reads back as that day.
 #include "FuzzSupport.h"
 
-#include "OleDate.h"
+#include "ServerDates.h"
 
 #include <cmath>
 #include <cstdint>

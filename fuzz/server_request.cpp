@@ -9,6 +9,7 @@
 // switch step, holds the step's grant bit; after every success the switch invariants of the
 // server tests hold; and afterwards PRAGMA integrity_check says "ok".
 #include "FuzzSupport.h"
+#include "OpenStorage.h"
 
 #include "AuditTrail.h"
 #include "BusinessServer.h"
@@ -52,7 +53,7 @@ struct Image {
 const Image& SeededImage()
 {
     static const Image image = [] {
-        vqserver::BusinessServer seeding(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
+        vqserver::BusinessServer seeding(vqserver::OpenStorage(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing));
         vqserver::Demo::SeedIfEmpty(seeding);
         Image made;
         made.bytes = sqlite3_serialize(SqliteHandle(seeding), "main", &made.size, 0);
@@ -64,7 +65,7 @@ const Image& SeededImage()
 
 vqserver::BusinessServer& Server()
 {
-    static vqserver::BusinessServer* server = new vqserver::BusinessServer(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
+    static vqserver::BusinessServer* server = new vqserver::BusinessServer(vqserver::OpenStorage(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing));
     return *server;
 }
 
@@ -219,7 +220,7 @@ void CheckInvariants(vqserver::BusinessServer& server)
 const std::string& SeededContents()
 {
     static const std::string contents = [] {
-        vqserver::BusinessServer seeded(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
+        vqserver::BusinessServer seeded(vqserver::OpenStorage(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing));
         sqlite3* db = SqliteHandle(seeded);
         LoadSeededDatabase(db);
         return Contents(db);

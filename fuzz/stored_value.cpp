@@ -6,6 +6,7 @@
 // stored text, and for the asking user a value that deciphers (under that user's key) to the
 // same plain value. Nothing is written.
 #include "FuzzSupport.h"
+#include "OpenStorage.h"
 
 #include "AccountParams.h"
 #include "BusinessServer.h"
@@ -31,7 +32,7 @@ vqserver::BusinessServer& Server()
 {
     static vqserver::BusinessServer* server = [] {
         qputenv("VQ_PARAM_KEY", ModeTwoKey);
-        auto* made = new vqserver::BusinessServer(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing);
+        auto* made = new vqserver::BusinessServer(vqserver::OpenStorage(QStringLiteral(":memory:"), vqserver::SqliteOpen::CreateIfMissing));
         made->Database().Exec("INSERT INTO users VALUES (1, 'a'); INSERT INTO users VALUES (2, 'b');"
                               "INSERT INTO account_sets VALUES (12, '账套', 1);"
                               "INSERT INTO param_encryption VALUES ('MODE1_ZH', 1);"

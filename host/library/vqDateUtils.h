@@ -2,9 +2,10 @@
 // Dates of the host library. Date-times are OLE Automation day numbers (day 0 is
 // 1899-12-30, the fraction is the time of day).
 #include "HostLibExport.h"
+// OleDateToQDate, OleDateToQDateTime, QDateToOleDate and QDateTimeToOleDate: the conversions
+// between day numbers and Qt's dates.
+#include "OleDate.h"
 
-#include <QDate>
-#include <QDateTime>
 #include <QString>
 
 // The whole-day part of a date-time (the fraction cut off towards zero).
@@ -15,10 +16,3 @@ VQ_HOSTLIB_EXPORT qint64 Trunc(double dateTime);
 // force) in this form, so the text can be compared with them character for character.
 // Empty for a day number outside the years 100 to 9999.
 VQ_HOSTLIB_EXPORT QString vqDateToStr(double date);
-
-// Conversions between day numbers and Qt's dates; an invalid QDate/QDateTime for a day
-// number outside the years 100 to 9999, and 0 for an invalid date.
-VQ_HOSTLIB_EXPORT QDate OleDateToQDate(double date);
-VQ_HOSTLIB_EXPORT QDateTime OleDateToQDateTime(double dateTime);
-VQ_HOSTLIB_EXPORT double QDateToOleDate(const QDate& date);
-VQ_HOSTLIB_EXPORT double QDateTimeToOleDate(const QDateTime& dateTime);

@@ -3,6 +3,10 @@
 
 #include "DataExport.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+
 #include <cstdint>
 #include <optional>
 
@@ -20,3 +24,12 @@ VQ_DATA_EXPORT std::optional<DateTimeParts> DecodeOleDate(double dayNumber);
 VQ_DATA_EXPORT bool IsOleDateInRange(double dayNumber);
 // Days from 1899-12-30 to the given civil date (negative before it).
 VQ_DATA_EXPORT int64_t DaysFromOleEpoch(int year, int month, int day);
+
+// Conversions between day numbers and Qt's dates; an invalid QDate/QDateTime for a day
+// number outside the years 100 to 9999, and 0 for an invalid date.
+VQ_DATA_EXPORT QDate OleDateToQDate(double date);
+VQ_DATA_EXPORT QDateTime OleDateToQDateTime(double dateTime);
+VQ_DATA_EXPORT double QDateToOleDate(const QDate& date);
+VQ_DATA_EXPORT double QDateTimeToOleDate(const QDateTime& dateTime);
+// "yyyy-MM-dd" ("2019-12-01"), the time of day dropped; empty outside the years 100 to 9999.
+VQ_DATA_EXPORT QString OleDayText(double date);

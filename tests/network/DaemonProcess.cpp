@@ -1,4 +1,5 @@
 #include "DaemonProcess.h"
+#include "OpenStorage.h"
 
 #include "BusinessServer.h"
 #include "DemoDatabase.h"
@@ -39,7 +40,7 @@ QByteArray DemoPassword(int userId)
 
 void GiveDemoUsersLogins(const vqserver::StorageLocation& database)
 {
-    vqserver::BusinessServer server(database);
+    vqserver::BusinessServer server(vqserver::OpenStorage(database));
     vqserver::LoginStore store(server);
     for (int user = 1; user <= 4; ++user)
         store.SetPassword(DemoLogin(user), DemoPassword(user), vqserver::PasswordHash::Minimum(), user);
@@ -69,7 +70,7 @@ void CloneAccountSet(const vqserver::StorageLocation& database, int from, int to
         "INSERT INTO spv_income_subjects(l_ztbh, l_zqid, vc_kmdm, vc_kmmc) SELECT ?1, l_zqid, vc_kmdm, vc_kmmc "
         "FROM spv_income_subjects WHERE l_ztbh = ?2 AND ?3 > 0",
     };
-    vqserver::BusinessServer server(database);
+    vqserver::BusinessServer server(vqserver::OpenStorage(database));
     server.InWriteTransaction([&] {
         vqserver::Storage& db = server.Database();
         db.Prepare("INSERT INTO account_sets(l_ztbh, vc_name, l_kind) SELECT ?1, ?3, l_kind FROM account_sets "

@@ -1,6 +1,7 @@
 // Logins and sessions as the server stores them: Argon2id hashes, tokens kept only as their
 // digest, expiry, revocation, failures counted, a password change ending old sessions.
 #include "BusinessServer.h"
+#include "OpenStorage.h"
 #include "DaemonProcess.h"
 #include "ServerAdmin.h"
 #include "DemoDatabase.h"
@@ -24,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(Dir.isValid());
         Database = std::make_unique<vqtest::DemoNetworkDatabase>(Dir.path(), QStringLiteral("logins.sqlite"));
-        Server = std::make_unique<BusinessServer>(Database->Location());
+        Server = std::make_unique<BusinessServer>(OpenStorage(Database->Location()));
         Store = std::make_unique<LoginStore>(*Server);
     }
 

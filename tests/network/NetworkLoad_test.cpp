@@ -4,6 +4,7 @@
 // saw done agrees with the switch records; every step has its row in the audit trail, and the
 // trail replays to the records.
 #include "DaemonProcess.h"
+#include "OpenStorage.h"
 
 #include "AuditTrail.h"
 #include "BusinessServer.h"
@@ -109,7 +110,7 @@ TEST(NetworkLoad, sixteenClientsOnTwoInstancesLoseNothingAndTheTrailReplays)
     for (std::thread& client : clients)
         client.join();
 
-    BusinessServer server(database.Location());
+    BusinessServer server(OpenStorage(database.Location()));
     AuditTrail trail(server.Database());
     for (int i = 0; i < AccountSets; ++i) {
         const int accountSet = FirstAccountSet + i;

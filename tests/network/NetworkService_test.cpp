@@ -10,6 +10,7 @@
 #include "EmbeddedServerConnection.h"
 #include "LoginStore.h"
 #include "ReplyCodes.h"
+#include "OpenStorage.h"
 #include "StorageLocation.h"
 #include "Storage.h"
 
@@ -197,7 +198,7 @@ TEST_P(LoginRefusal, isRefusedWithAClearTextAndCounted)
 {
     const LoginCase& c = GetParam();
     const int failedBefore = [&] {
-        BusinessServer server(Database);
+        BusinessServer server(OpenStorage(Database));
         const auto record = LoginStore(server).Find(c.login);
         return record ? record->failedLogins : 0;
     }();
@@ -206,7 +207,7 @@ TEST_P(LoginRefusal, isRefusedWithAClearTextAndCounted)
     EXPECT_EQ(error, QString::fromUtf8(c.expected));
     EXPECT_FALSE(connection.LoggedIn());
     EXPECT_FALSE(error.toUtf8().contains(c.password) && !c.password.isEmpty());
-    BusinessServer server(Database);
+    BusinessServer server(OpenStorage(Database));
     const auto record = LoginStore(server).Find(c.login);
     if (record && QString::fromUtf8(c.expected) == QStringLiteral("用户名或密码错误")) {
         EXPECT_EQ(record->failedLogins, failedBefore + 1);
@@ -256,13 +257,13 @@ TEST_P(EndedSession, answersSessionEndedAndNothingElse)
         break;
     }
     case TokenFate::Expired: {
-        BusinessServer server(Database);
+        BusinessServer server(OpenStorage(Database));
         server.InWriteTransaction(
             [&] { server.Database().Exec("UPDATE user_sessions SET l_expires = l_created WHERE l_user = 2"); });
         break;
     }
     case TokenFate::PasswordChanged: {
-        BusinessServer server(Database);
+        BusinessServer server(OpenStorage(Database));
         LoginStore(server).SetPassword(DemoLogin(Demo::ClerkUser), DemoPassword(Demo::ClerkUser), PasswordHash::Minimum());
         break;
     }
@@ -297,7 +298,7 @@ TEST_F(Network, missingMalformedAndForgedTokensAreUnauthenticated)
 {
     const auto stub = RawStub();
     const QString real = [] {
-        BusinessServer server(Database);
+        BusinessServer server(OpenStorage(Database));
         return QString::fromStdString(LoginStore(server).OpenSession(Demo::AdminUser, 3600));
     }();
     QString forged = real;

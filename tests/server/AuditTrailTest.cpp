@@ -1,6 +1,7 @@
 // The audit trail: one row per switch step whatever it answers, in the step's own transaction;
 // append-only; and it replays to the switch records.
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "AdminCommands.h"
 #include "AuditTrail.h"
@@ -103,7 +104,7 @@ class AuditTrailAppendOnlyTest : public AuditTrailTest, public ::testing::WithPa
 TEST_P(AuditTrailAppendOnlyTest, shouldRefuseTheChangeAndKeepTheRow)
 {
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
-    const std::unique_ptr<Storage> side = OpenStorage(Location());
+    const std::unique_ptr<Storage> side = OpenStorage(Location()).storage;
 
     try {
         side->Exec(GetParam().sql);

@@ -6,7 +6,7 @@
 #include "XmlToRecordSet.h"
 
 #include "DemoDatabase.h"
-#include "OleDate.h"
+#include "ServerDates.h"
 #include "ServerAdmin.h"
 
 #include <ostream>

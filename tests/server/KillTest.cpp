@@ -5,6 +5,7 @@
 // follows what the steps report, never a fixed time, so that a slow or busy machine kills
 // working processes as often as a fast one.
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "AuditTrail.h"
 #include "DemoDatabase.h"
@@ -38,7 +39,7 @@ constexpr int LeastCutRoundsInFour = 2;
 // The invariants and the replay, read in one snapshot; empty when both hold.
 std::string Integrity(const StorageLocation& location)
 {
-    BusinessServer server(location);
+    BusinessServer server(OpenStorage(location));
     std::string broken;
     server.InReadTransaction([&] {
         broken = BrokenSwitchInvariant(server.Database());
@@ -154,7 +155,7 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
     const StorageLocation location = StorageLocation::Postgres(cluster->ConnectionString(name));
     ASSERT_TRUE(Demo::CreateDemoDatabase(location).seeded);
     {
-        BusinessServer first(location);
+        BusinessServer first(OpenStorage(location));
         ASSERT_EQ(first.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(12, Demo::SwitchDay), 1).code, 0);
     }
     std::atomic<bool> stop{false};
@@ -165,7 +166,7 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
         for (int day = 60000; !stop; ++day) {
             try {
                 if (!server)
-                    server = std::make_unique<BusinessServer>(location);
+                    server = std::make_unique<BusinessServer>(OpenStorage(location));
             } catch (const std::exception&) {
                 QThread::usleep(2000);   // the server is coming back
                 continue;

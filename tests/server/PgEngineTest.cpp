@@ -3,6 +3,7 @@
 // bounded wait, a dropped connection answered clearly, and a server role that cannot change
 // the audit trail.
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "AuditTrail.h"
 #include "DemoDatabase.h"
@@ -49,7 +50,7 @@ TEST_F(PgEmptyDatabaseTest, shouldRefuseADatabaseOfAnotherApplicationAndLeaveItA
     Exec(QStringLiteral("CREATE TABLE customers(id INTEGER); INSERT INTO customers VALUES (7)"));
 
     try {
-        BusinessServer server{StorageLocation::Postgres(Connection())};
+        BusinessServer server{OpenStorage(StorageLocation::Postgres(Connection()))};
         ADD_FAILURE() << "a foreign database was opened";
     } catch (const DatabaseError& error) {
         EXPECT_TRUE(std::string(error.what()).find("another application") != std::string::npos) << error.what();
@@ -61,10 +62,10 @@ TEST_F(PgEmptyDatabaseTest, shouldRefuseADatabaseOfAnotherApplicationAndLeaveItA
 
 TEST_F(PgEmptyDatabaseTest, shouldRefuseADatabaseOfANewerServer)
 {
-    { BusinessServer server{StorageLocation::Postgres(Connection())}; }
+    { BusinessServer server{OpenStorage(StorageLocation::Postgres(Connection()))}; }
     Exec(QStringLiteral("UPDATE vq_schema SET l_version = %1").arg(Schema::LatestVersion + 1));
 
-    EXPECT_THROW(BusinessServer server{StorageLocation::Postgres(Connection())}, std::runtime_error);
+    EXPECT_THROW(BusinessServer server{OpenStorage(StorageLocation::Postgres(Connection()))}, std::runtime_error);
     EXPECT_EQ(Count(QStringLiteral("SELECT l_version FROM vq_schema")), Schema::LatestVersion + 1);
 }
 
@@ -76,7 +77,7 @@ TEST_F(PgEmptyDatabaseTest, shouldMigrateAnOlderDatabaseForwardAndKeepItsRows)
         db.Exec("INSERT INTO users(l_id, vc_name) VALUES (9, '旧用户')");
     }
 
-    BusinessServer server{StorageLocation::Postgres(Connection())};
+    BusinessServer server{OpenStorage(StorageLocation::Postgres(Connection()))};
 
     EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM users WHERE vc_name = '旧用户'")), 1);
@@ -162,7 +163,7 @@ void Terminate(BusinessServer& server, const QString& connection)
 
 TEST_F(PgDemoTest, shouldAnswerMinusTwelveWhenTheConnectionDropsBeforeTheCommitAndApplyNothing)
 {
-    BusinessServer server{Location()};
+    BusinessServer server{OpenStorage(Location())};
     server.SetBeforeCommitHook([&] { Terminate(server, Location().target); });
     const qint64 trailBefore = TrailRows();
 
@@ -179,7 +180,7 @@ TEST_F(PgDemoTest, shouldAnswerMinusTwelveWhenTheConnectionDropsBeforeTheCommitA
 
 TEST_F(PgDemoTest, shouldConnectAgainWhenTheConnectionDroppedBetweenSteps)
 {
-    BusinessServer server{Location()};
+    BusinessServer server{OpenStorage(Location())};
     ASSERT_EQ(server.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day), Demo::AdminUser).code, 0);
     Terminate(server, Location().target);
 

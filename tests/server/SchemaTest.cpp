@@ -2,6 +2,7 @@
 // opens only its own, a missing path is no database, and a file that is refused is left byte
 // for byte as it was.
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "DemoDatabase.h"
 #include "Schema.h"
@@ -48,7 +49,7 @@ void MakeOtherProgramsDatabase(const QString& path, const char* sql)
 
 TEST_F(SchemaTest, shouldCreateTheLatestSchemaMarkedAsTheServersInANewFile)
 {
-    BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
+    BusinessServer server(OpenStorage(Path(), SqliteOpen::CreateIfMissing));
 
     EXPECT_TRUE(server.DatabaseCreated());
     EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
@@ -65,7 +66,7 @@ TEST_F(SchemaTest, shouldMigrateAnOlderFileForwardAndKeepItsRows)
         ASSERT_EQ(db.UserVersion(), 1);
     }
 
-    BusinessServer server(Path());
+    BusinessServer server(OpenStorage(Path()));
 
     EXPECT_FALSE(server.DatabaseCreated());
     EXPECT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
@@ -82,7 +83,7 @@ TEST_F(SchemaTest, shouldOpenAndMarkADatabaseOfAServerBeforeTheMark)
         db.Exec("INSERT INTO users(l_id, vc_name) VALUES (9, 'old'); PRAGMA application_id=0");
     }
 
-    BusinessServer server(Path());
+    BusinessServer server(OpenStorage(Path()));
 
     EXPECT_EQ(server.Database().Prepare("PRAGMA application_id").ScalarInt64().value_or(0), ServerApplicationId);
     EXPECT_EQ(server.Database().Prepare("SELECT vc_name FROM users WHERE l_id = 9").ScalarText().value_or(QString()), "old");
@@ -139,7 +140,7 @@ TEST_P(ForeignFileTest, shouldBeRefusedAndLeftByteForByteAsItWas)
     const QStringList filesBefore = QDir(Folder()).entryList(QDir::Files);
 
     try {
-        BusinessServer server(Path());
+        BusinessServer server(OpenStorage(Path()));
         ADD_FAILURE() << "the file was opened";
     } catch (const std::runtime_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QString::fromLatin1(GetParam().reason))) << error.what();
@@ -170,7 +171,7 @@ TEST_F(SchemaTest, shouldNotFillAnotherProgramsDatabaseWithTheDemonstration)
 TEST_F(SchemaTest, shouldAnswerNoSuchDatabaseForAMissingPathAndMakeNoFile)
 {
     try {
-        BusinessServer server(Path());
+        BusinessServer server(OpenStorage(Path()));
         ADD_FAILURE() << "a missing path was opened";
     } catch (const std::runtime_error& error) {
         EXPECT_TRUE(QString::fromUtf8(error.what()).contains(QStringLiteral("no such database"))) << error.what();
@@ -185,7 +186,7 @@ TEST_F(SchemaTest, shouldFillTheHostsOwnDatabaseOnlyWhenItIsNew)
 {
     KeySettingScope key(FDir.filePath(QStringLiteral("param.key")));
     {
-        BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
+        BusinessServer server(OpenStorage(Path(), SqliteOpen::CreateIfMissing));
     }
 
     EXPECT_FALSE(Demo::CreateDemoDatabaseIfNew(Path()).seeded);
@@ -198,7 +199,7 @@ TEST_F(SchemaTest, shouldFillTheHostsOwnDatabaseOnlyWhenItIsNew)
 TEST_F(SchemaTest, shouldAnswerAServerFaultWhenATableIsMissing)
 {
     KeySettingScope key(FDir.filePath(QStringLiteral("param.key")));
-    BusinessServer server(Path(), SqliteOpen::CreateIfMissing);
+    BusinessServer server(OpenStorage(Path(), SqliteOpen::CreateIfMissing));
     server.Database().Exec("INSERT INTO users(l_id, vc_name) VALUES (1, 'u'); "
                            "INSERT INTO account_sets VALUES (12, 'a', 1); INSERT INTO grants VALUES (1, 12, 7); "
                            "DROP TABLE vouchers");

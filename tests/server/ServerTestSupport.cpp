@@ -1,4 +1,5 @@
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "DemoDatabase.h"
 #include "PgTestCluster.h"
@@ -88,7 +89,7 @@ void ExecSql(const vqserver::StorageLocation& location, const QString& sql)
 qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql)
 {
     try {
-        const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location);
+        const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location).storage;
         const QByteArray text = sql.toUtf8();
         return db->Prepare(text.constData()).ScalarInt64().value_or(-1);
     } catch (const std::exception& error) {
@@ -102,7 +103,7 @@ namespace {
 // The rows of every table of a PostgreSQL database, each row as PostgreSQL writes it.
 QString PgDigest(const vqserver::StorageLocation& location)
 {
-    const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location);
+    const std::unique_ptr<vqserver::Storage> db = vqserver::OpenStorage(location).storage;
     QStringList tables;
     vqserver::Statement& list =
         db->Prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND tablename <> 'audit_trail' "

@@ -2,10 +2,11 @@
 // accounting complete, confirm, undo; the switch record, the VAT ledger and the switch-date
 // parameter after each. And the question (-9) that the user may accept.
 #include "ServerTestSupport.h"
+#include "OpenStorage.h"
 
 #include "AccountParams.h"
 #include "DemoDatabase.h"
-#include "OleDate.h"
+#include "ServerDates.h"
 
 #include "RecordSetXml.h"
 #include "SwitchInvariants.h"

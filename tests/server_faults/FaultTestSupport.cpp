@@ -1,4 +1,5 @@
 #include "FaultTestSupport.h"
+#include "OpenStorage.h"
 
 #include "FaultyVfs.h"
 
@@ -66,7 +67,7 @@ QTemporaryDir& StageFolder()
 
 void RunStep(const QString& path, const char* method)
 {
-    vqserver::BusinessServer server(path);
+    vqserver::BusinessServer server(vqserver::OpenStorage(path));
     const vqserver::ServerReply reply =
         server.Call(QString::fromLatin1(method), SwitchRequest(SwitchAccountSet, SwitchDay), 1);
     if (reply.code != 0)

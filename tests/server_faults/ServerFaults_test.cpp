@@ -6,6 +6,7 @@
 // is cut at the Nth write or sync: every write not synced is dropped, the database is opened
 // again, and it holds the whole change exactly when the step answered success.
 #include "FaultyVfs.h"
+#include "OpenStorage.h"
 #include "FaultTestSupport.h"
 
 #include "BusinessServer.h"
@@ -136,7 +137,7 @@ protected:
             FaultyVfs::Installed().Arm(*plan);
         std::unique_ptr<vqserver::BusinessServer> server;
         try {
-            server = std::make_unique<vqserver::BusinessServer>(path);
+            server = std::make_unique<vqserver::BusinessServer>(vqserver::OpenStorage(path));
         } catch (const vqserver::DatabaseError& error) {
             // The server could not open the file: the step did not start.
             OpenFailed = true;
@@ -233,7 +234,7 @@ TEST_P(PowerLoss, shouldLeaveTheStepWhollyAppliedExactlyWhenItAnsweredSuccess)
     faulttest::CopyDatabase(faulttest::StageDatabase(step.stage), cleanRun);
     StepOutcome clean;
     {
-        vqserver::BusinessServer server(cleanRun);
+        vqserver::BusinessServer server(vqserver::OpenStorage(cleanRun));
         clean = step.run(server);
     }
     ASSERT_TRUE(clean.Succeeded()) << clean.message.toStdString();
@@ -248,7 +249,7 @@ TEST_P(PowerLoss, shouldLeaveTheStepWhollyAppliedExactlyWhenItAnsweredSuccess)
         faulttest::CopyDatabase(faulttest::StageDatabase(step.stage), path);
         StepOutcome outcome;
         {
-            vqserver::BusinessServer server(path);
+            vqserver::BusinessServer server(vqserver::OpenStorage(path));
             FaultyVfs::Installed().Arm({FaultPlan::Call::PowerCut, n, false, SQLITE_IOERR});
             outcome = step.run(server);
         }

@@ -1,6 +1,8 @@
 #pragma once
 // Where and how the host reaches vqserverd: one or more instances, TLS with a trusted
 // certificate authority, and the limits every call keeps to.
+#include "HostPort.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -20,15 +22,5 @@ struct ChannelSettings {
     int maxReplyBytes = 256 * 1024 * 1024;
 };
 
-struct HostPort {
-    QString host;
-    int port = 0;
-};
-
-// Splits "HOST:PORT" or "[IPV6]:PORT" (port 0: any free one, for listening); nullopt when
-// malformed.
-std::optional<HostPort> ParseHostPort(const QString& target);
-// True for "localhost", 127.0.0.0/8 and ::1.
-bool IsLoopbackHost(const QString& host);
 // Empty when the settings can be used, else why not (for the user).
 QString CheckChannelSettings(const ChannelSettings& settings);

@@ -2,6 +2,7 @@
 // commit, printing PAUSED, so that a test can kill the process there.
 // Usage: pausing_call [--pg] DATABASE METHOD REQUEST [USER] (--pg: DATABASE is a connection string)
 #include "BusinessServer.h"
+#include "OpenStorage.h"
 #include "StorageLocation.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const qint64 user = arguments.size() == 5 ? arguments[4].toLongLong() : 1;
-    vqserver::BusinessServer server(postgres ? vqserver::StorageLocation::Postgres(arguments[1])
-                                             : vqserver::StorageLocation::SqliteFile(arguments[1]));
+    vqserver::BusinessServer server(vqserver::OpenStorage(postgres ? vqserver::StorageLocation::Postgres(arguments[1])
+                                             : vqserver::StorageLocation::SqliteFile(arguments[1])));
     server.SetBeforeCommitHook([&out] {
         out << "PAUSED" << Qt::endl;
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 // kill a process that is working and tell afterwards whether the kill cut a step.
 // Usage: step_runner [--pg] DATABASE FIRST_DAY (--pg: DATABASE is a connection string)
 #include "BusinessServer.h"
+#include "OpenStorage.h"
 #include "StorageLocation.h"
 
 #include <QCoreApplication>
@@ -33,8 +34,8 @@ int main(int argc, char** argv)
         QTextStream(stderr) << "usage: step_runner [--pg] DATABASE FIRST_DAY\n";
         return 1;
     }
-    vqserver::BusinessServer server(postgres ? vqserver::StorageLocation::Postgres(arguments[1])
-                                             : vqserver::StorageLocation::SqliteFile(arguments[1]));
+    vqserver::BusinessServer server(vqserver::OpenStorage(postgres ? vqserver::StorageLocation::Postgres(arguments[1])
+                                             : vqserver::StorageLocation::SqliteFile(arguments[1])));
     std::fputs("READY\n", stdout);
     std::fflush(stdout);
     long long step = 0;

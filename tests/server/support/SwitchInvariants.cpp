@@ -1,7 +1,7 @@
 #include "SwitchInvariants.h"
 
 #include "AccountParams.h"
-#include "OleDate.h"
+#include "ServerDates.h"
 #include "Statement.h"
 #include "Storage.h"
 

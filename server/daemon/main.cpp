@@ -1,0 +1,155 @@
+// vqserverd: the business server as a network service (gRPC with TLS).
+#include "BusinessService.h"
+#include "DaemonSettings.h"
+#include "LoginStore.h"
+#include "ServerPool.h"
+#include "StorageLocation.h"
+
+#include "HostPort.h"
+
+#include <grpcpp/grpcpp.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <thread>
+
+#include <pthread.h>
+
+namespace {
+
+int Fail(const QString& text)
+{
+    std::fprintf(stderr, "vqserverd: %s\n", text.toUtf8().constData());
+    return 1;
+}
+
+std::string ReadPem(const QString& path, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("cannot read %1: %2").arg(path, file.errorString());
+        return std::string();
+    }
+    return file.readAll().toStdString();
+}
+
+// TLS from the certificate and key files, or plaintext where the development flag allows it.
+std::shared_ptr<grpc::ServerCredentials> Credentials(const vqserverd::DaemonSettings& settings, QString& error)
+{
+    const std::optional<HostPort> address = ParseHostPort(settings.listen);
+    if (!address) {
+        error = QStringLiteral("listen must be HOST:PORT, not %1").arg(settings.listen);
+        return nullptr;
+    }
+    if (settings.plaintextLoopbackDev) {
+        if (!IsLoopbackHost(address->host)) {
+            error = QStringLiteral("plaintext is for development on a loopback address only, not %1").arg(settings.listen);
+            return nullptr;
+        }
+        std::fprintf(stderr, "vqserverd: WARNING: plaintext, for development on this machine only\n");
+        return grpc::InsecureServerCredentials();
+    }
+    if (settings.certFile.isEmpty() || settings.keyFile.isEmpty()) {
+        error = QStringLiteral("TLS needs cert and key (plaintext only with plaintext-loopback-dev on a loopback address)");
+        return nullptr;
+    }
+    grpc::SslServerCredentialsOptions::PemKeyCertPair pair;
+    pair.cert_chain = ReadPem(settings.certFile, error);
+    if (!error.isEmpty())
+        return nullptr;
+    pair.private_key = ReadPem(settings.keyFile, error);
+    if (!error.isEmpty())
+        return nullptr;
+    grpc::SslServerCredentialsOptions options;
+    options.pem_key_cert_pairs.push_back(pair);
+    return grpc::SslServerCredentials(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // SIGTERM and SIGINT are taken by sigwait below; block them before any thread starts.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    QCoreApplication app(argc, argv);
+    QStringList arguments = QCoreApplication::arguments();
+    arguments.removeFirst();
+    QString error;
+    const std::optional<vqserverd::DaemonSettings> settings = vqserverd::ParseDaemonArguments(arguments, error);
+    if (!settings) {
+        if (error.isEmpty()) {
+            std::fputs(vqserverd::DaemonUsage, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "vqserverd: %s\n%s", error.toUtf8().constData(), vqserverd::DaemonUsage);
+        return 1;
+    }
+    if (!settings->database.isEmpty() && !QFileInfo(settings->database).isFile())
+        return Fail(QStringLiteral("the database %1 does not exist").arg(settings->database));
+    const vqserver::StorageLocation location = settings->pg.isEmpty()
+        ? vqserver::StorageLocation::SqliteFile(settings->database)
+        : vqserver::StorageLocation::Postgres(settings->pg);
+    // Names the database without the connection string, which may carry secrets.
+    const QString databaseName = settings->pg.isEmpty() ? settings->database : QStringLiteral("PostgreSQL");
+    const std::shared_ptr<grpc::ServerCredentials> credentials = Credentials(*settings, error);
+    if (!credentials)
+        return Fail(error);
+
+    std::unique_ptr<vqserverd::ServerPool> pool;
+    try {
+        pool = std::make_unique<vqserverd::ServerPool>(
+            location, settings->workers, [&](vqserver::BusinessServer& server) {
+                if (settings->pauseBeforeCommitMs > 0) {
+                    const int pause = settings->pauseBeforeCommitMs;
+                    // Said on the output, so that a drill acts while the change is held.
+                    server.SetBeforeCommitHook([pause] {
+                        std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
+                        std::fflush(stderr);
+                        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
+                    });
+                }
+            });
+    } catch (const std::exception& e) {
+        return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(databaseName, QString::fromUtf8(e.what())));
+    }
+    vqserverd::BusinessService service(*settings, *pool);
+
+    grpc::ServerBuilder builder;
+    int port = 0;
+    builder.AddListeningPort(settings->listen.toStdString(), credentials, &port);
+    builder.SetMaxReceiveMessageSize(settings->maxRequestBytes);
+    builder.SetMaxSendMessageSize(settings->maxReplyBytes);
+    // Handler threads: every connection busy, plus some for logins and health checks.
+    grpc::ResourceQuota quota("vqserverd");
+    quota.SetMaxThreads(settings->workers * 2 + 8);
+    builder.SetResourceQuota(quota);
+    builder.RegisterService(&service);
+    std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
+    if (!server || port == 0)
+        return Fail(QStringLiteral("cannot listen on %1").arg(settings->listen));
+    const std::optional<HostPort> address = ParseHostPort(settings->listen);
+    std::printf("vqserverd: serving %s on %s:%d\n", databaseName.toUtf8().constData(),
+                address->host.toUtf8().constData(), port);
+    std::fflush(stdout);
+
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::fprintf(stderr, "vqserverd: stopping; running calls may take up to %d s to finish\n",
+                 settings->shutdownGraceSeconds);
+    // New calls are refused at once; running ones finish (or are cancelled at the deadline).
+    server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(settings->shutdownGraceSeconds));
+    server->Wait();
+    std::fprintf(stderr, "vqserverd: stopped\n");
+    return 0;
+}

@@ -1,0 +1,104 @@
+#include "AuditTrail.h"
+
+#include "ServerDates.h"
+#include "Statement.h"
+
+#include <map>
+#include <utility>
+
+namespace vqserver {
+
+namespace {
+
+bool IsExecution(const QString& method)
+{
+    return method.endsWith(QStringLiteral("_ZX"));
+}
+
+} // namespace
+
+QString AuditTrail::RecordText(int64_t accountSetId, int64_t day)
+{
+    Statement& query = FDb.Prepare("SELECT l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
+                                   "WHERE l_ztbh = ?1 AND d_qhrq = ?2");
+    query.Bind(1, accountSetId).Bind(2, day);
+    if (!query.Step())
+        return {};
+    // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
+    const QString text = QStringLiteral("l_drzwwc=%1 l_lccpqhpzwc=%2 l_qhwc=%3 l_cxwc=%4 vc_maker=%5 d_sjc=%6")
+                             .arg(query.Text(0), query.Text(1), query.Text(2), query.Text(3), query.Text(4),
+                                  query.IsNull(5) ? QStringLiteral("NULL") : QString::number(query.Double(5), 'g', 17));
+    query.Reset();
+    return text;
+}
+
+void AuditTrail::Append(const AuditRow& row)
+{
+    Statement& insert = FDb.Prepare(
+        "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    insert.Bind(1, row.when).Bind(2, row.userId);
+    if (row.accountSetId)
+        insert.Bind(3, *row.accountSetId);
+    if (row.day)
+        insert.Bind(4, *row.day);
+    insert.Bind(5, row.method).Bind(6, row.code).Bind(7, row.message).Bind(8, row.before).Bind(9, row.after);
+    insert.Run();
+}
+
+QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
+{
+    Statement& query = FDb.Prepare(
+        "SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
+        "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) ORDER BY l_id");
+    query.Bind(1, accountSetId.value_or(0));
+    QList<AuditRow> rows;
+    while (query.Step()) {
+        AuditRow row;
+        row.id = query.Int64(0);
+        row.when = query.Text(1);
+        row.userId = query.Int64(2);
+        if (!query.IsNull(3))
+            row.accountSetId = query.Int64(3);
+        if (!query.IsNull(4))
+            row.day = query.Int64(4);
+        row.method = query.Text(5);
+        row.code = query.Int(6);
+        row.message = query.Text(7);
+        row.before = query.Text(8);
+        row.after = query.Text(9);
+        rows.append(row);
+    }
+    return rows;
+}
+
+QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
+{
+    using Key = std::pair<int64_t, int64_t>;
+    std::map<Key, QString> state;
+    QStringList mismatches;
+    for (const AuditRow& row : Rows(accountSetId)) {
+        if (!row.accountSetId || !row.day)
+            continue;
+        const Key key{*row.accountSetId, *row.day};
+        const auto known = state.find(key);
+        if (known != state.end() && known->second != row.before)
+            mismatches.append(QStringLiteral("第 %1 行：账套 %2 在 %3 的切换记录在此前被改动过（轨迹为“%4”，此行之前为“%5”）")
+                                  .arg(row.id)
+                                  .arg(key.first)
+                                  .arg(OleDate::DayText(key.second), known->second, row.before));
+        if ((!IsExecution(row.method) || row.code != 0) && row.before != row.after)
+            mismatches.append(QStringLiteral("第 %1 行：%2 应答 %3，却改动了切换记录").arg(row.id).arg(row.method).arg(row.code));
+        state[key] = row.after;
+    }
+    for (const auto& [key, expected] : state) {
+        const QString current = RecordText(key.first, key.second);
+        if (current != expected)
+            mismatches.append(QStringLiteral("账套 %1 在 %2 的切换记录为“%3”，轨迹回放为“%4”")
+                                  .arg(key.first)
+                                  .arg(OleDate::DayText(key.second), current, expected));
+    }
+    return mismatches;
+}
+
+} // namespace vqserver

@@ -1,0 +1,65 @@
+#pragma once
+// The reference business server: runs the named business methods on one database of the
+// storage interface, whichever engine it is. Every method is one transaction and
+// answers a result code, a message and, for list methods, a record set.
+#include "StorageLocation.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class Recordset;
+
+namespace vqserver {
+
+// A business method's answer as the server makes it.
+struct ServerReply {
+    int code = 0;
+    QString message;
+    std::shared_ptr<Recordset> records;   // nullptr when the method answers no record set
+};
+
+class BusinessServer {
+public:
+    // Runs on a database just opened (see OpenStorage), migrating its schema forward; throws
+    // std::runtime_error (DatabaseError) for a database of a newer schema version.
+    explicit BusinessServer(OpenedStorage opened);
+    // Runs on an open database of either engine, migrating its schema forward.
+    explicit BusinessServer(std::unique_ptr<Storage> database);
+    ~BusinessServer();
+    BusinessServer(const BusinessServer&) = delete;
+    BusinessServer& operator=(const BusinessServer&) = delete;
+
+    // Runs one business method for the user `userId`; never throws. Unknown methods, bad
+    // requests and refusals answer negative codes and change nothing.
+    ServerReply Call(const QString& method, const QString& request, int64_t userId);
+
+    // The business methods this server offers.
+    static QStringList MethodNames();
+    // Those of them that change nothing, not even the audit trail (a caller may repeat them).
+    static QStringList ReadOnlyMethodNames();
+
+    Storage& Database() { return *FDb; }
+    // True when opening the database made it new (see SqliteOpen).
+    bool DatabaseCreated() const { return FCreated; }
+
+    // Runs `work` in one write transaction and commits when it returns; rolls back and
+    // rethrows when it throws.
+    void InWriteTransaction(const std::function<void()>& work);
+    // Runs `work` in one read transaction.
+    void InReadTransaction(const std::function<void()>& work);
+
+    // Called inside every changing method's transaction just before it commits; lets tests
+    // stop a process there.
+    void SetBeforeCommitHook(std::function<void()> hook) { FBeforeCommit = std::move(hook); }
+
+private:
+    std::unique_ptr<Storage> FDb;
+    bool FCreated = false;
+    std::function<void()> FBeforeCommit;
+};
+
+} // namespace vqserver
