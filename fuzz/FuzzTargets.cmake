@@ -1,5 +1,5 @@
 # The fuzz targets and the libraries each entry point fuzz/<target>.cpp links. Read by
-# fuzz/CMakeLists.txt (the libFuzzer builds) and by tests/fuzz_replay (the same entry points
+# fuzz/CMakeLists.txt (the libFuzzer builds) and by tests/fuzz (the same entry points
 # replaying their corpora in the plain suite).
 # One line: scripts/fuzz reads the list from it.
 set(VQ_FUZZ_TARGETS record_set_xml column_spec look_field decrypt_text server_request ini_value ini_write param_key_file stored_value ole_date vqserver_arguments vqhost_arguments xml_operator)
