@@ -5,6 +5,7 @@
 #include "StagedFile.h"
 #include "WorkProgress.h"
 
+#include "DataErrors.h"
 #include "TApplication.h"
 #include "TDBGridEh.h"
 
@@ -140,6 +141,8 @@ void TRepPrintAction::PrintToPdf(const QString& path)
             PrintTo(printer, true);
         } catch (const EWorkCancelled&) {
             throw;   // the staged file goes: nothing is left behind
+        } catch (const EDataLayerError&) {
+            throw;   // a data error is the data's, not the file's
         } catch (const Exception&) {
             throw TStagedFile::Error(path, TStagedFile::ReasonOfErrno(errno));
         }

@@ -3,21 +3,12 @@
 #pragma once
 
 #include "DataExport.h"
-
-#include <QByteArray>
-#include <QString>
-#include <exception>
+#include "Exception.h"
 
 // Base of the data layer's errors; carries a one-line message for the user.
-class VQ_DATA_EXPORT EDataLayerError : public std::exception {
+class VQ_DATA_EXPORT EDataLayerError : public Exception {
 public:
-    explicit EDataLayerError(QString message);
-    const QString& Message() const noexcept { return FMessage; }
-    const char* what() const noexcept override;
-
-private:
-    QString FMessage;
-    QByteArray FUtf8;
+    using Exception::Exception;
 };
 
 // Raised by data sets, fields and record sets ("Field 'X' not found", bad sort text, ...).
