@@ -1,6 +1,8 @@
 // TvqQuorvantelixForm: its components, creation, showing and destruction, the selection
 // option, the list request and the host contract.
 #include "vqQuorvantelixForm.h"
+
+#include "TBusyScope.h"
 #include "ui_vqQuorvantelixForm.h"
 
 #include "ActionLink.h"
@@ -17,6 +19,7 @@
 #include "TAction.h"
 #include "TActionList.h"
 #include "TApplication.h"
+#include "TBusyScope.h"
 #include "TImageList.h"
 #include "TMenuItem.h"
 #include "TPopupMenu.h"
@@ -396,7 +399,9 @@ bool TvqQuorvantelixForm::event(QEvent* event)
     if (event->type() == THostMessageEvent::EventType()) {
         auto* message = static_cast<THostMessageEvent*>(event);
         if (message->Msg == WM_SETACCOUNTSET) {
-            SafeCall([this, message] { WMSetAccountSet(*message); }, this);
+            // While a business method waits, the message is carried out once it has returned.
+            THostMessageEvent held(message->Msg, message->WParam, message->LParam);
+            TBusyScope::WhenIdle(this, [this, held]() mutable { SafeCall([this, &held] { WMSetAccountSet(held); }, this); });
             // Handled here in every case: the message never reaches the default handling.
             message->Consumed = true;
             message->accept();
@@ -437,5 +442,6 @@ int32_t TvqQuorvantelixForm::QueryModule()
 
 void TvqQuorvantelixForm::ReloadModule()
 {
-    BuildNavigationTree();
+    // The rebuild frees the lists: never under a business method that waits for one of them.
+    TBusyScope::WhenIdle(this, [this] { BuildNavigationTree(); });
 }

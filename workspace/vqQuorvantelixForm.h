@@ -152,6 +152,8 @@ public:
     void ListSelectAction(QObject* Sender, Variant& ASelects, const QString& act);
     // Runs one switch step (1..6); true when the action may go on.
     bool CallSwitchMethod(uint32_t Step);
+    // The same for the account set and date an action took when the user started it.
+    bool CallSwitchMethod(uint32_t Step, const QString& accountSet, double date);
 
     // Adds a list node under the group nodes of Path ("a|b"); nothing without a creator.
     void AddModuleNode(const QString& Path, const QString& Caption, int32_t Kind, TFrameCreator Creator);

@@ -8,6 +8,7 @@
 #include "ServerCallWait.h"
 #include "SwitchSteps.h"
 #include "TAction.h"
+#include "TBusyScope.h"
 #include "TDataSet.h"
 #include "TDataSource.h"
 #include "TField.h"
@@ -47,14 +48,18 @@ TSwitchRecordView RecordView(const TDataSet* dataSet)
 
 bool TvqQuorvantelixForm::CallSwitchMethod(uint32_t Step)
 {
-    const QString accountSet = cb_ztbh->Value();
+    return CallSwitchMethod(Step, cb_ztbh->Value(), dtpQhrq->GetDate());
+}
+
+bool TvqQuorvantelixForm::CallSwitchMethod(uint32_t Step, const QString& accountSet, double date)
+{
     if (accountSet.isEmpty())
         return false;
     const QString method = SwitchStepMethod(Step);
     if (method.isEmpty())
         return false;
     // The request is ASCII (digits and markup), so its 8-bit and wide forms are the same text.
-    const QString request = SwitchRequestText(accountSet, dtpQhrq->GetDate());
+    const QString request = SwitchRequestText(accountSet, date);
 
     Variant data;
     QString message;
@@ -79,10 +84,17 @@ bool TvqQuorvantelixForm::CallSwitchMethod(uint32_t Step)
 void TvqQuorvantelixForm::RunSwitch(uint32_t checkStep, const TAction* action)
 {
     {
+        // The action's account set and date are taken once, when the user starts it: its check
+        // and its execution are for them, whatever arrives meanwhile. What would change the
+        // form (a host message, a rebuild, a close) waits until the action is over, the
+        // question between the two steps included.
+        const THeldWorkGuard held;
+        const QString accountSet = cb_ztbh->Value();
+        const double date = dtpQhrq->GetDate();
         // A long step is shown under the action's caption while the window waits for it.
         const TBusyStepCaption step(action->Caption());
-        if (CallSwitchMethod(checkStep))
-            CallSwitchMethod(checkStep + 1);
+        if (CallSwitchMethod(checkStep, accountSet, date))
+            CallSwitchMethod(checkStep + 1, accountSet, date);
     }
     ParamEdtChange(nullptr);
 }

@@ -17,13 +17,22 @@ namespace {
 // Read also by calls that a connection makes from the worker thread of the running call.
 std::atomic<bool> callInProgress = false;
 
-// Marks a business method as running for as long as it exists.
+// Marks a business method as running for as long as it exists; taken in one atomic step, so
+// that of two threads starting a call at once exactly one gets it.
 class CallInProgressGuard {
 public:
-    CallInProgressGuard() { callInProgress = true; }
-    ~CallInProgressGuard() { callInProgress = false; }
+    CallInProgressGuard() : FTaken(!callInProgress.exchange(true)) {}
+    ~CallInProgressGuard()
+    {
+        if (FTaken)
+            callInProgress = false;
+    }
     CallInProgressGuard(const CallInProgressGuard&) = delete;
     CallInProgressGuard& operator=(const CallInProgressGuard&) = delete;
+    bool Taken() const { return FTaken; }
+
+private:
+    const bool FTaken;
 };
 
 QString FailureText(const QString& method, const QString& reason)
@@ -94,11 +103,11 @@ int RunBusinessMethod(const QString& method, const ConnectionCall& call, QByteAr
     }
     // A connection that let events through while it waits could start a second call from a
     // user action; that call is refused instead of running inside the first.
-    if (callInProgress) {
+    CallInProgressGuard guard;
+    if (!guard.Taken()) {
         message = FailureText(method, QStringLiteral("另一个业务方法正在执行"));
         return BusinessBusy;
     }
-    CallInProgressGuard guard;
     return CallConnection(*connection, method, call, data, message);
 }
 

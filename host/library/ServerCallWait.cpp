@@ -80,15 +80,53 @@ struct CallOutcome {
 };
 
 // Ends the waiting event loop once the worker is done; lives on the user-interface thread.
+// The answer is there at that moment even when a dialog opened meanwhile keeps the loop from
+// returning: the indicator goes and input flows again at once.
 class LoopEnder : public QObject {
 public:
     QEventLoop Loop;
     bool Ended = false;
+    std::function<void()> OnEnd;
     void End()
     {
         Ended = true;
+        if (OnEnd)
+            OnEnd();
         Loop.quit();
     }
+};
+
+// Keeps the busy indicator out of the way of a modal dialog that opens during the wait: the
+// indicator shows only while no such dialog is up.
+class IndicatorYield : public QObject {
+public:
+    IndicatorYield(QWidget*& indicator, QWidget* modalAtStart) : FIndicator(indicator), FModalAtStart(modalAtStart)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~IndicatorYield() override { qApp->removeEventFilter(this); }
+    bool DialogUp() const
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        return modal != nullptr && modal != FModalAtStart.data();
+    }
+    void Update()
+    {
+        if (FIndicator != nullptr)
+            FIndicator->setVisible(!DialogUp());
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::WindowActivate) && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->isWindow() && watched != FIndicator)
+            QMetaObject::invokeMethod(this, [this] { Update(); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QWidget*& FIndicator;
+    QPointer<QWidget> FModalAtStart;
 };
 
 bool OnUserInterfaceThread()
@@ -120,7 +158,7 @@ BusinessResult WaitForServerCall(const QString& method, const std::function<Busi
     if (!OnUserInterfaceThread())
         return call();
 
-    const TBusyScope busy;
+    TBusyScope busy;
     CallOutcome outcome;
     LoopEnder ender;
     std::thread worker([&] {
@@ -147,15 +185,26 @@ BusinessResult WaitForServerCall(const QString& method, const std::function<Busi
         const QString step = TBusyStepCaption::Current().isEmpty() ? method : TBusyStepCaption::Current();
         QPointer<QWidget> over = QApplication::activeWindow();
         std::unique_ptr<BusyIndicator> indicator;
+        QWidget* shown = nullptr;
+        IndicatorYield yield(shown, QApplication::activeModalWidget());
         QTimer showLater;
         showLater.setSingleShot(true);
         QObject::connect(&showLater, &QTimer::timeout, &showLater, [&] {
             indicator = std::make_unique<BusyIndicator>(step, method, over.data());
-            indicator->show();
+            shown = indicator.get();
+            if (!yield.DialogUp())
+                indicator->show();
         });
+        ender.OnEnd = [&] {
+            showLater.stop();
+            shown = nullptr;
+            indicator.reset();
+            busy.StopBlocking();
+        };
         showLater.start(BusyIndicatorDelayMs - ServerCallQuietMs);
         if (!ender.Ended)
             ender.Loop.exec();
+        ender.OnEnd = nullptr;
     }
     worker.join();
     if (outcome.Error)

@@ -54,6 +54,16 @@ QMessageBox::StandardButton StandardButtonOf(int answer)
     }
 }
 
+// The window a box belongs to: the active one, unless that is a passing window that takes no
+// focus (the busy indicator of a server call), which may go while the box is still up.
+QWidget* BoxOwner()
+{
+    QWidget* active = QApplication::activeWindow();
+    if (active != nullptr && active->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus))
+        return nullptr;
+    return active;
+}
+
 } // namespace
 
 MessageBoxLayout MessageBoxLayout::OfFlags(int flags)
@@ -70,7 +80,7 @@ MessageBoxLayout MessageBoxLayout::OfFlags(int flags)
 int QMessageBoxService::Show(const QString& text, const QString& caption, int flags)
 {
     const MessageBoxLayout layout = MessageBoxLayout::OfFlags(flags);
-    QMessageBox box(QApplication::activeWindow());
+    QMessageBox box(BoxOwner());
     box.setTextFormat(Qt::PlainText);
     box.setIcon(layout.Icon);
     box.setWindowTitle(caption);

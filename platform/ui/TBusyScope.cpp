@@ -1,16 +1,34 @@
 #include "TBusyScope.h"
 
+#include "TApplication.h"
 #include "TCursorGuard.h"
+#include "TForm.h"
 
+#include <QApplication>
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEvent>
-#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <deque>
+#include <optional>
 
 namespace {
 
 int activeScopes = 0;
+int heldWorkGuards = 0;
 int droppedInput = 0;
+// The modal window that was up when the outermost scope began (the one the work was started
+// from, if any): its input waits like every other window's.
+QPointer<QWidget> modalAtStart;
+
+struct HeldWork {
+    QPointer<QObject> Context;
+    std::function<void()> Work;
+};
+std::deque<HeldWork> heldWork;
+bool drainPosted = false;
 
 bool IsUserInput(QEvent::Type type)
 {
@@ -38,47 +56,115 @@ bool IsUserInput(QEvent::Type type)
     }
 }
 
+// A modal dialog opened while the work waits (a box the work itself shows, an error report):
+// the user must be able to answer it.
+bool InModalOpenedSince(QObject* watched)
+{
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || modal == modalAtStart.data() || !watched->isWidgetType())
+        return false;
+    const QWidget* widget = static_cast<QWidget*>(watched);
+    return widget->window() == modal;
+}
+
+// The form a close event is for: the form itself, or the window-system window that shows it.
+TForm* FormOf(QObject* watched)
+{
+    if (watched->isWidgetType())
+        return qobject_cast<TForm*>(watched);
+    if (watched->isWindowType())
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window->windowHandle() == watched)
+                return qobject_cast<TForm*>(window);
+    return nullptr;
+}
+
 // Sits in front of every object of the application while the scope lives.
 class InputBlocker : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (IsUserInput(event->type())) {
+        if (IsUserInput(event->type()) && !InModalOpenedSince(watched)) {
             ++droppedInput;
             event->accept();
             return true;
         }
-        // A window closed by the user mid-call would take the caller's objects with it.
-        if (event->type() == QEvent::Close && event->spontaneous()) {
+        // A window closed mid-call would take the caller's objects with it. A form's close
+        // (by the user or its host: Qt delivers both through the window system) is carried out
+        // once the call is over; other windows refuse it.
+        if (event->type() == QEvent::Close && event->spontaneous() && !InModalOpenedSince(watched)) {
             event->ignore();
+            if (TForm* form = FormOf(watched))
+                TBusyScope::WhenIdle(form, [form] { form->close(); });
             return true;
         }
         return QObject::eventFilter(watched, event);
     }
 };
 
+void DrainHeldWork();
+
+// Once nothing holds work any more, the held work runs from the event loop: never inside the
+// frame of the caller that waited.
+void PostDrain()
+{
+    if (drainPosted || heldWork.empty() || TBusyScope::HoldsWork())
+        return;
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
+        return;
+    drainPosted = true;
+    QMetaObject::invokeMethod(app, &DrainHeldWork, Qt::QueuedConnection);
+}
+
+void DrainHeldWork()
+{
+    drainPosted = false;
+    // Work that starts a wait of its own holds what follows it, until that wait ends.
+    while (!heldWork.empty() && !TBusyScope::HoldsWork()) {
+        HeldWork next = std::move(heldWork.front());
+        heldWork.pop_front();
+        if (next.Context)
+            Application()->SafeCall(next.Work, next.Context.data());
+    }
+}
+
 } // namespace
 
 class TBusyScope::Private {
 public:
-    TCursorGuard Hourglass{Qt::WaitCursor};
+    std::optional<TCursorGuard> Hourglass{std::in_place, Qt::WaitCursor};
     InputBlocker Blocker;
+    bool Blocking = true;
 };
 
 TBusyScope::TBusyScope()
     : d(std::make_unique<Private>())
 {
-    if (activeScopes++ == 0)
+    if (activeScopes++ == 0) {
         droppedInput = 0;
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr)
+            modalAtStart = QApplication::activeModalWidget();
+    }
     if (QCoreApplication* app = QCoreApplication::instance())
         app->installEventFilter(&d->Blocker);
 }
 
 TBusyScope::~TBusyScope()
 {
+    StopBlocking();
+    --activeScopes;
+    PostDrain();
+}
+
+void TBusyScope::StopBlocking()
+{
+    if (!d->Blocking)
+        return;
+    d->Blocking = false;
     if (QCoreApplication* app = QCoreApplication::instance())
         app->removeEventFilter(&d->Blocker);
-    --activeScopes;
+    d->Hourglass.reset();
 }
 
 bool TBusyScope::Active()
@@ -89,4 +175,35 @@ bool TBusyScope::Active()
 int TBusyScope::DroppedInputCount()
 {
     return droppedInput;
+}
+
+bool TBusyScope::HoldsWork()
+{
+    return activeScopes > 0 || heldWorkGuards > 0;
+}
+
+int TBusyScope::HeldWorkCount()
+{
+    return static_cast<int>(heldWork.size());
+}
+
+void TBusyScope::WhenIdle(QObject* context, std::function<void()> work)
+{
+    if (!HoldsWork() && heldWork.empty()) {
+        work();
+        return;
+    }
+    heldWork.push_back({context, std::move(work)});
+    PostDrain();
+}
+
+THeldWorkGuard::THeldWorkGuard()
+{
+    ++heldWorkGuards;
+}
+
+THeldWorkGuard::~THeldWorkGuard()
+{
+    --heldWorkGuards;
+    PostDrain();
 }

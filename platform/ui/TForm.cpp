@@ -3,6 +3,7 @@
 #include "ShortCut.h"
 #include "TActionList.h"
 #include "TApplication.h"
+#include "TBusyScope.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -95,6 +96,27 @@ void TForm::showEvent(QShowEvent* event)
     // the form: OnShow runs only when the form becomes visible.
     if (FOnShow.Assigned() && !event->spontaneous())
         Application()->SafeCall([this] { FOnShow(this); }, this);
+}
+
+bool TForm::event(QEvent* event)
+{
+    // A form closed or freed by its host while a business method waits would take the waiting
+    // caller's objects with it: both are carried out once the wait is over.
+    if (TBusyScope::HoldsWork()) {
+        if (event->type() == QEvent::DeferredDelete) {
+            // The event is taken: Qt must not think a delete is still on its way (it would drop
+            // the one posted later as a repeat).
+            d_ptr->deleteLaterCalled = false;
+            TBusyScope::WhenIdle(this, [this] { deleteLater(); });
+            return true;
+        }
+        if (event->type() == QEvent::Close && !event->spontaneous()) {
+            event->ignore();
+            TBusyScope::WhenIdle(this, [this] { close(); });
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 void TForm::closeEvent(QCloseEvent* event)

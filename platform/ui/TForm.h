@@ -61,6 +61,8 @@ protected:
     virtual bool CloseQuery();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Holds a close from the program and a deferred delete while work waits (see TBusyScope).
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 

@@ -29,32 +29,6 @@ namespace {
 // cores takes: only a hung call reaches it.
 constexpr qint64 WaitBoundMs = 120000;
 
-// Holds the server's answer to one method until the test opens it.
-class Gate {
-public:
-    void Wait()
-    {
-        ++FEntered;
-        std::unique_lock<std::mutex> lock(FLock);
-        FOpened.wait(lock, [this] { return FOpen; });
-    }
-    void Open()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(FLock);
-            FOpen = true;
-        }
-        FOpened.notify_all();
-    }
-    int Entered() const { return FEntered; }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FOpened;
-    bool FOpen = false;
-    std::atomic<int> FEntered = 0;
-};
-
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
 public:
@@ -66,14 +40,6 @@ public:
         return false;
     }
 };
-
-QWidget* ShownBusyIndicator()
-{
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->objectName() == QLatin1String(BusyIndicatorName) && window->isVisible())
-            return window;
-    return nullptr;
-}
 
 // What the test saw while the check step was held.
 struct SeenWhileBusy {

@@ -3,6 +3,7 @@
 #include "Base_ListFrame.h"
 #include "RecordSetXml.h"
 #include "RecordsetBuilder.h"
+#include "ServerCallWait.h"
 #include "TAction.h"
 #include "TActionList.h"
 #include "Vqiniutils.h"
@@ -10,6 +11,7 @@
 #include "vqQuorvantelixForm.h"
 #include "vqQuorvantelixFrame.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QRegularExpression>
 
@@ -187,4 +189,20 @@ QStringList WorkspaceFixture::BoxLines() const
     for (const MessageBoxCall& call : Boxes.Calls())
         lines.append(call.ToString());
     return lines;
+}
+
+QWidget* ShownBusyIndicator()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(BusyIndicatorName) && window->isVisible())
+            return window;
+    return nullptr;
+}
+
+bool BusyIndicatorExists()
+{
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String(BusyIndicatorName))
+            return true;
+    return false;
 }

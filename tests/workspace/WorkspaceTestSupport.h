@@ -10,8 +10,13 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <vector>
@@ -72,6 +77,37 @@ public:
 private:
     BusinessResult Answer(const QString& method, const QString& request);
 };
+
+// Holds the server's answer to one method until the test opens it.
+class Gate {
+public:
+    void Wait()
+    {
+        ++FEntered;
+        std::unique_lock<std::mutex> lock(FLock);
+        FOpened.wait(lock, [this] { return FOpen; });
+    }
+    void Open()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(FLock);
+            FOpen = true;
+        }
+        FOpened.notify_all();
+    }
+    int Entered() const { return FEntered; }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FOpened;
+    bool FOpen = false;
+    std::atomic<int> FEntered = 0;
+};
+
+// The busy indicator while it is shown; nullptr otherwise.
+QWidget* ShownBusyIndicator();
+// Whether a busy indicator exists at all, shown or not.
+bool BusyIndicatorExists();
 
 // Installs scripted boxes, a scripted server, a temporary ini file and a fixed host
 // executable path for the lifetime of a test.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -76,6 +77,49 @@ TEST_F(BusinessMethodCall, shouldRefuseACallStartedWhileAnotherRuns)
     ASSERT_EQ(server.calls.size(), 1);
     // The guard is gone once the first call has answered.
     EXPECT_EQ(BussinessMethod(QStringLiteral("again"), QStringLiteral("x"), data, message), 0);
+}
+
+// Two threads off the user-interface thread that start a call at the same moment: exactly one
+// reaches the server, the other is told another call runs; never both at once.
+// Counts the calls inside it at once; keeps no list, so that two threads may call it.
+class ConcurrencyCountingConnection : public ScriptedServerConnection {
+public:
+    std::atomic<int> Inside{0};
+    std::atomic<int> MostInside{0};
+    BusinessResult Call(const QString&, const QString&) override
+    {
+        const int now = ++Inside;
+        for (int seen = MostInside; now > seen && !MostInside.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::yield();
+        --Inside;
+        return BusinessResult{};
+    }
+};
+
+TEST(BusinessMethodCalls, shouldLetExactlyOneOfTwoCallsStartedAtOnceRun)
+{
+    constexpr int Rounds = 200;
+    ConcurrencyCountingConnection server;
+    for (int round = 0; round < Rounds; ++round) {
+        std::atomic<int> ready{0};
+        int codes[2] = {1, 1};
+        const auto start = [&](int which) {
+            ++ready;
+            while (ready < 2) {
+            }
+            Variant data;
+            QString message;
+            codes[which] = BussinessMethod(QStringLiteral("M"), QStringLiteral("x"), data, message);
+        };
+        std::thread a(start, 0);
+        std::thread b(start, 1);
+        a.join();
+        b.join();
+        ASSERT_TRUE((codes[0] == 0 || codes[0] == BusinessBusy) && (codes[1] == 0 || codes[1] == BusinessBusy))
+            << "round " << round << ": " << codes[0] << ", " << codes[1];
+    }
+    EXPECT_EQ(server.MostInside.load(), 1) << "two calls ran at once";
 }
 
 // Made on the user-interface thread the connection works on a worker thread, so that the
