@@ -32,6 +32,7 @@
 #include "vqQuorvantelixSysm.h"
 #include "vqfCommonCalendar.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedLayout>
@@ -219,6 +220,8 @@ void TvqQuorvantelixForm::ConnectHandlers()
 {
     SetOnShow(TNotifyEvent(this, &TvqQuorvantelixForm::FormShow));
     cb_ztbh->SetOnChange(TNotifyEvent(this, &TvqQuorvantelixForm::cb_ztbhChange));
+    // A choice that leaves the value as it was fires no change.
+    connect(cb_ztbh->ComboBox(), &QComboBox::activated, this, [this] { SafeCall([this] { ChooserActivated(); }, cb_ztbh); });
     connect(btnSelectOption, &QToolButton::clicked, this,
             [this] { SafeCall([this] { N_SelectOptionClick(btnSelectOption); }, btnSelectOption); });
     OnLabelClick(lblWHSM, [this] { lblWHSMClick(lblWHSM); });
@@ -349,9 +352,40 @@ void TvqQuorvantelixForm::lblWHSMClick(QObject* Sender)
 
 void TvqQuorvantelixForm::cb_ztbhChange(QObject* Sender)
 {
+    if (Sender == cb_ztbh) {
+        // The activation that follows a user's choice belongs to this change.
+        FChooserJustChanged = true;
+        QMetaObject::invokeMethod(this, [this] { FChooserJustChanged = false; }, Qt::QueuedConnection);
+    }
     if (TBaseListFrame* list = SelectedList())
         list->RefreshFrame();
     ReadSwitchDateParam();
+}
+
+void TvqQuorvantelixForm::ChooserActivated()
+{
+    if (FChooserJustChanged || FSwitchDateParamKnown || cb_ztbh->Value().isEmpty())
+        return;
+    // The same account set chosen again while its switch date is unknown: read both again.
+    cb_ztbhChange(nullptr);
+}
+
+void TvqQuorvantelixForm::RereadUnknownSwitchDateAfterLoad()
+{
+    if (FSwitchDateParamKnown || FSwitchDateRereadDue)
+        return;
+    FSwitchDateRereadDue = true;
+    // After the load has shown its records (never inside another call's wait), unless a
+    // change handler has read it meanwhile.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            TBusyScope::WhenIdle(this, [this] {
+                if (FSwitchDateRereadDue)
+                    ReadSwitchDateParam();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TvqQuorvantelixForm::ParamEdtChange(QObject* Sender)
@@ -361,6 +395,7 @@ void TvqQuorvantelixForm::ParamEdtChange(QObject* Sender)
 
 void TvqQuorvantelixForm::ReadSwitchDateParam()
 {
+    FSwitchDateRereadDue = false;
     const QString accountSet = cb_ztbh->Value();
     if (accountSet.isEmpty())
         return;
@@ -382,6 +417,9 @@ bool TvqQuorvantelixForm::GetListParams(QString& Params)
     xml.SetElement(QString(), QStringLiteral("FundID"), accountSet);
     xml.SetElement(QString(), QStringLiteral("Verify"), FVerifyEnabled ? 1 : 0);
     Params = xml.XmlText();
+    // Every load of the list (a refresh among them) is a chance to learn an unknown switch
+    // date, as the hint of the switch actions tells the user.
+    RereadUnknownSwitchDateAfterLoad();
     return true;
 }
 

@@ -185,6 +185,10 @@ private:
     void ReadSelectOption();
     void ShowSelectOption();
     void ReadSwitchDateParam();
+    // While the switch date is unknown (its read failed), a refresh of the list, or choosing
+    // the same account set again, reads it again once the list is there.
+    void RereadUnknownSwitchDateAfterLoad();
+    void ChooserActivated();
     void BindToolBar(TBaseListFrame* list);
     void BindReportActions(TBaseListFrame* list, const QString& caption);
     void ReleaseListsOfNodes();
@@ -197,6 +201,11 @@ private:
     bool FVerifyEnabled = false;
     QString FSwitchDateParam;
     bool FSwitchDateParamKnown = false;
+    // A read of the unknown switch date is due after the list load under way.
+    bool FSwitchDateRereadDue = false;
+    // The chooser's value changed in the choice being handled (its change handler read the
+    // switch date already).
+    bool FChooserJustChanged = false;
     TYwlbNode* FFirstListNode = nullptr;
     // Lists of nodes that a rebuild removed; freed once the new list is bound.
     QList<QPointer<TBaseListFrame>> FReleasedLists;

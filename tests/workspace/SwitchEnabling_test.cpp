@@ -14,7 +14,12 @@
 #include "TField.h"
 #include "vqfCommonCalendar.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <functional>
 #include <optional>
 
 namespace {
@@ -156,6 +161,51 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnreadSwitchDateCase{"NegativeCode", {-3, {}, QStringLiteral("参数服务暂不可用")}},
                       UnreadSwitchDateCase{"NegativeCodeWithoutMessage", {-3, {}, {}}},
                       UnreadSwitchDateCase{"AnswerThatIsNoRecordSet", {0, QByteArrayLiteral("2019-12-01"), {}}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// How the user asks again for a switch date that could not be read, as the hint advises.
+struct AskAgainCase {
+    const char* Name;
+    std::function<void(TvqQuorvantelixForm*)> AskAgain;
+};
+
+std::ostream& operator<<(std::ostream& out, const AskAgainCase& c)
+{
+    return out << c.Name;
+}
+
+class UnknownSwitchDateAskedAgain : public WorkspaceFixture, public ::testing::WithParamInterface<AskAgainCase> {};
+
+TEST_P(UnknownSwitchDateAskedAgain, readsTheSwitchDateAgainAfterTheListAndOnlyOnce)
+{
+    Server->Rows = {DayComplete};
+    Server->Answers[QStringLiteral("Get_Account_SysParam")] = {{-3, {}, QStringLiteral("参数服务暂不可用")}};
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    Form->dtpQhrq->SetDate(Dec01);
+    Idle();
+    ASSERT_FALSE(Form->SwitchDateParamKnown());
+    QCoreApplication::processEvents();   // the user acts again from the event loop
+    Server->calls.clear();
+
+    GetParam().AskAgain(Form);
+    QCoreApplication::processEvents();
+    Idle();
+
+    EXPECT_EQ(Server->MethodsCalled(), (QStringList{SwitchListMethod, QStringLiteral("Get_Account_SysParam")}));
+    EXPECT_TRUE(Form->SwitchDateParamKnown());
+    EXPECT_TRUE(Form->actQR->Enabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, UnknownSwitchDateAskedAgain,
+    ::testing::Values(AskAgainCase{"RefreshKey", [](TvqQuorvantelixForm* form) {
+                                       QTest::keyClick(form->tvYwlb, Qt::Key_F5);
+                                   }},
+                      AskAgainCase{"SameAccountSetChosenAgain", [](TvqQuorvantelixForm* form) {
+                                       QComboBox* combo = form->cb_ztbh->ComboBox();
+                                       emit combo->activated(combo->currentIndex());
+                                   }}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 class SwitchButtons : public WorkspaceFixture {};
