@@ -4,6 +4,7 @@
 #include "RecordTable.h"
 
 #include "BusinessServer.h"
+#include "LoginStore.h"
 #include "OpenStorage.h"
 #include "StorageLocation.h"
 #include "ServerAdmin.h"
@@ -112,6 +113,14 @@ int UserAdd(const AdminInvocation& call)
         return AdminExit::Error;
     }
     BusinessServer server(OpenStorage(DatabaseLocation(call)));
+    // A taken login is refused before the user is added: the command changes nothing then.
+    if (call.options.login) {
+        if (const std::optional<LoginRecord> taken = LoginStore(server).Find(*call.options.login)) {
+            call.err << "vqserver: the login " << *call.options.login << " already belongs to user " << taken->userId
+                     << "; nothing was changed\n";
+            return AdminExit::Error;
+        }
+    }
     ServerAdmin::AddUser(server, *id, call.arguments[2]);
     call.out << "User " << *id << " added.\n";
     if (call.options.login)

@@ -177,6 +177,10 @@ void LoginStore::SetPassword(const QString& loginName, const QByteArray& passwor
                 .Run();
             return;
         }
+        // A login name belongs to one user: naming another user for it would take it over.
+        if (newLoginUserId && *newLoginUserId != *userId)
+            Refuse(ReplyCode::BadRequest,
+                   QStringLiteral("登录名 %1 已属于用户 %2，未作任何修改").arg(loginName).arg(*userId));
         db.Prepare("UPDATE user_logins SET vc_hash = ?2, l_failed = 0 WHERE vc_login = ?1")
             .Bind(1, loginName)
             .Bind(2, QString::fromLatin1(hash))

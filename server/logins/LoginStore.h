@@ -51,7 +51,8 @@ public:
 
     // Administration, each one write transaction; refusals are thrown as Refusal.
     // Sets the password of a login name (and revokes its sessions). A login name not yet
-    // known is given to the existing user `newLoginUserId`.
+    // known is given to the existing user `newLoginUserId`; a known one named with another
+    // user than its own is refused, so that no login is ever taken over.
     void SetPassword(const QString& loginName, const QByteArray& password, PasswordHash::Cost cost,
                      std::optional<int64_t> newLoginUserId = std::nullopt);
     void SetRole(const QString& loginName, Role role);

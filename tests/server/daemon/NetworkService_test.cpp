@@ -371,6 +371,20 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(auditor.CurrentUserID(), 9);
     EXPECT_GE(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser)), 0) << "the admin role was given";
 
+    // A login that is taken is never taken over: not by a new user, not by naming another
+    // user in a password change. Nothing changes.
+    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"10", "钱会计", "--login", "auditor", min, "min"},
+                       "an impostor's password\n", &output),
+              1);
+    EXPECT_TRUE(output.contains(QStringLiteral("already belongs to user 9"))) << output.toStdString();
+    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", "2", min, "min"}, "an impostor's password\n", &output), 1);
+    EXPECT_TRUE(output.contains(QStringLiteral("已属于用户 9"))) << output.toStdString();
+    EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "the owner's session goes on";
+    ASSERT_EQ(RunAdmin(admin("user", "list"), QByteArray(), &output), 0);
+    EXPECT_FALSE(output.contains(QStringLiteral("钱会计"))) << output.toStdString();
+    NetworkServerConnection impostor(Channel(Tls, {daemon.Target()}));
+    EXPECT_NE(impostor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("an impostor's password")), QString());
+
     // Too short a password changes nothing; a new one ends the old sessions.
     EXPECT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", min, "min"}, "short\n", &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("at least 8"))) << output.toStdString();

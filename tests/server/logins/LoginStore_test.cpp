@@ -127,6 +127,17 @@ TEST_F(Logins, administrationRefusesWhatWouldBreakTheOneLoginPerUserRule)
               ReplyCode::BadRequest)
         << "the viewer has a login already";
     ServerAdmin::AddUser(*Server, 9, QStringLiteral("赵审计"));
+    // A taken login named for another user is refused, and its owner keeps it, his password
+    // and his sessions.
+    const std::string clerkSession = Store->OpenSession(Demo::ClerkUser, 3600);
+    const std::string clerkHash = Store->Find(Clerk)->passwordHash;
+    EXPECT_EQ(refusal([&] { Store->SetPassword(Clerk, password, cost, 9); }), ReplyCode::BadRequest);
+    EXPECT_EQ(Store->Find(Clerk)->userId, Demo::ClerkUser);
+    EXPECT_EQ(Store->Find(Clerk)->passwordHash, clerkHash);
+    EXPECT_TRUE(Store->Authenticate(clerkSession));
+    // Named with its own user, it is a change of password.
+    Store->SetPassword(Clerk, password, cost, Demo::ClerkUser);
+    EXPECT_FALSE(Store->Authenticate(clerkSession));
     Store->SetPassword(QStringLiteral("auditor"), password, cost, 9);
     EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->userId, 9);
     EXPECT_EQ(Store->Find(QStringLiteral("auditor"))->role, Role::User);
