@@ -74,14 +74,15 @@ void GiveLogin(const StorageLocation& location)
 // vqserverd as a child process on a free loopback port.
 class Daemon {
 public:
-    Daemon(const QStringList& database, const QString& tls)
+    Daemon(const QStringList& database, const QString& tls, const QStringList& extra = {})
     {
         FProcess.setProcessChannelMode(QProcess::MergedChannels);
         FProcess.start(QStringLiteral(VQSERVERD_PATH),
                        database + QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
                                               QStringLiteral("--cert"), tls + QStringLiteral("/server.pem"),
                                               QStringLiteral("--key"), tls + QStringLiteral("/server.key"),
-                                              QStringLiteral("--workers"), QStringLiteral("16")});
+                                              QStringLiteral("--workers"), QStringLiteral("16")}
+                           + extra);
         static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
         QString output;
         QDeadlineTimer deadline(30000);
@@ -322,6 +323,66 @@ void BM_OneClient(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * StepClients * CyclesPerClient * 6);
 }
 
+// Refused logins on a durable PostgreSQL database (fsync on): a name that exists with a wrong
+// password against a name that does not. The known name's password is hashed at the cost
+// vqserver gives it; the failures go on in a row, so the delay has grown to its most for both.
+struct LoginFailureSetUp {
+    QTemporaryDir dir;
+    QString tls = TlsDir(dir);
+    std::unique_ptr<pgtest::PgTestCluster> cluster = pgtest::PgTestCluster::Start({.fsync = true});
+    StorageLocation location = StorageLocation::Postgres(cluster->ConnectionString(cluster->CreateDatabase()));
+    std::unique_ptr<Daemon> daemon;
+
+    LoginFailureSetUp()
+    {
+        vqserver::Demo::CreateDemoDatabase(location);
+        vqserver::BusinessServer server(vqserver::OpenStorage(location));
+        vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Interactive(), 1);
+        daemon = std::make_unique<Daemon>(QStringList{QStringLiteral("--pg"), location.target}, tls,
+                                          QStringList{QStringLiteral("--login-failure-delay-ms"), QStringLiteral("25")});
+    }
+};
+
+LoginFailureSetUp& LoginFailures()
+{
+    static LoginFailureSetUp setUp;
+    return setUp;
+}
+
+void RunRefusedLogins(benchmark::State& state, const QString& name)
+{
+    LoginFailureSetUp& setUp = LoginFailures();
+    ChannelSettings settings;
+    settings.targets = {setUp.daemon->Target()};
+    settings.caFile = setUp.tls + QStringLiteral("/ca.pem");
+    NetworkServerConnection connection(settings);
+    QString first;
+    for (auto _ : state) {
+        const QString error = connection.LogIn(name, QByteArrayLiteral("not the password"));
+        if (error.isEmpty()) {
+            state.SkipWithError("a wrong password was taken");
+            return;
+        }
+        // Both names must be answered alike, word for word.
+        if (first.isEmpty())
+            first = error;
+        else if (error != first) {
+            state.SkipWithError("refusals differ");
+            return;
+        }
+    }
+}
+
+void BM_UnknownLoginFailure(benchmark::State& state)
+{
+    RunRefusedLogins(state, QStringLiteral("nobody-at-all"));
+}
+
+void BM_KnownLoginFailure(benchmark::State& state)
+{
+    RunRefusedLogins(state, Login);
+}
+
 constexpr int Rounds = 5;
 
 } // namespace
@@ -332,13 +393,17 @@ int main(int argc, char** argv)
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"network_list_100k_vs_embedded", "BM_NetworkList", "BM_EmbeddedList"},
-         {"network_steps_16_clients_vs_1_client", "BM_OneClient", "BM_SixteenClients"}},
+         {"network_steps_16_clients_vs_1_client", "BM_OneClient", "BM_SixteenClients"},
+         {"unknown_vs_known_login_failure_time", "BM_UnknownLoginFailure", "BM_KnownLoginFailure"}},
         [] {
             List();
             Steps();   // build the data and start the instances before anything is measured
+            LoginFailures();
             RegisterRounds(Rounds,
                            {{"BM_NetworkList", BM_NetworkList}, {"BM_EmbeddedList", BM_EmbeddedList},
-                            {"BM_OneClient", BM_OneClient}, {"BM_SixteenClients", BM_SixteenClients}},
+                            {"BM_OneClient", BM_OneClient}, {"BM_SixteenClients", BM_SixteenClients},
+                            {"BM_UnknownLoginFailure", BM_UnknownLoginFailure},
+                            {"BM_KnownLoginFailure", BM_KnownLoginFailure}},
                            [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); });
         });
     std::vector<double>& latencies = Steps().latenciesMs;

@@ -27,10 +27,11 @@ Options:
   --xml          print a record set as XML
   --name NAME    the new name (account-set change, user change)
   --kind KIND    fund or management (account-set change)
-  --login LOGIN  the login name a new user gets (user add); its password is read from the
-                 terminal without echo, or as one line of standard input, never from here
+  --login LOGIN  the login name a new user gets (user add); its password (8 characters at
+                 least) is read from the terminal without echo, or as one line of standard
+                 input, never from here; a login that belongs to another user is refused
   --admin        that login has the admin role of the network service (user add)
-  --hash-cost C  interactive (default), moderate or min: the Argon2id cost of the password
+  --hash-cost C  interactive (default) or moderate: the Argon2id cost of the password
   --pg CONNECTION
                  work on a PostgreSQL database instead of a file: a libpq connection
                  string or URI ("host=db.example dbname=vq user=vq_server") stands in the

@@ -78,8 +78,8 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
         line.options.login = value;
         return true;
     case OptionHashCost:
-        if (value != QLatin1String("interactive") && value != QLatin1String("moderate") && value != QLatin1String("min")) {
-            line.error = QStringLiteral("--hash-cost is interactive, moderate or min");
+        if (value != QLatin1String("interactive") && value != QLatin1String("moderate")) {
+            line.error = QStringLiteral("--hash-cost is interactive or moderate");
             return false;
         }
         line.options.hashCost = value;

@@ -16,8 +16,6 @@ PasswordHash::Cost CostOf(const AdminOptions& options)
 {
     if (options.hashCost == QStringLiteral("moderate"))
         return PasswordHash::Moderate();
-    if (options.hashCost == QStringLiteral("min"))
-        return PasswordHash::Minimum();
     return PasswordHash::Interactive();
 }
 

@@ -121,6 +121,9 @@ Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* r
     const QString name = QString::fromStdString(request->user_name());
     const QByteArray password(request->password().data(), static_cast<qsizetype>(request->password().size()));
 
+    // A refusal answers at the same moment after the request came whatever was looked up or
+    // written for it, so that its time tells nothing about the name.
+    const auto arrived = std::chrono::steady_clock::now();
     std::optional<vqserver::LoginRecord> record;
     Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
         record = LoginStore(server).Find(name);
@@ -131,17 +134,20 @@ Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* r
     // The slow hash runs without holding a connection.
     const bool matches = vqserver::PasswordHash::Verify(record ? record->passwordHash : FStandInHash, password);
     if (!record || !matches) {
-        int failures = 1;
+        const int failures = FFailures.Fail(name);
+        // The administrator's count of the user's failures in a row.
         if (record)
             WithServer(FPool, [&](vqserver::BusinessServer& server) {
-                failures = LoginStore(server).RecordFailure(record->userId);
+                LoginStore(server).RecordFailure(record->userId);
                 return Status::OK;
             });
-        Log(QStringLiteral("login refused for \"%1\" (%2)")
-                .arg(name, record ? QStringLiteral("%1 failed in a row").arg(failures) : QStringLiteral("no such user")));
-        std::this_thread::sleep_for(std::chrono::milliseconds(FSettings.loginFailureDelayMs * std::min(failures, 8)));
+        Log(QStringLiteral("login refused for \"%1\" (%2, %3 failed in a row)")
+                .arg(name, record ? QStringLiteral("wrong password") : QStringLiteral("no such user"))
+                .arg(failures));
+        std::this_thread::sleep_until(arrived + std::chrono::milliseconds(FSettings.loginFailureDelayMs * std::min(failures, 8)));
         return Refused(StatusCode::UNAUTHENTICATED, QStringLiteral("用户名或密码错误"));
     }
+    FFailures.Succeed(name);
     std::string token;
     status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
         token = LoginStore(server).OpenSession(record->userId, int64_t(FSettings.sessionMinutes) * 60);

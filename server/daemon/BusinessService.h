@@ -4,6 +4,7 @@
 // session state of its own: sessions live in the database, so any instance on the same
 // database serves any client.
 #include "DaemonSettings.h"
+#include "LoginFailures.h"
 #include "ServerPool.h"
 
 #include "vqservice.grpc.pb.h"
@@ -40,6 +41,8 @@ private:
     ServerPool& FPool;
     // Verified when a login names no user, so that an unknown name costs as long as a known one.
     std::string FStandInHash;
+    // The delay after a refusal grows alike for names that exist and names that do not.
+    LoginFailures FFailures;
 };
 
 } // namespace vqserverd

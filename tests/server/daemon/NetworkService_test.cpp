@@ -358,9 +358,8 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
         return QStringList{QString::fromLatin1(group), QString::fromLatin1(command)} + db->AdminArguments();
     };
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
-    const QString min = QStringLiteral("--hash-cost");
     QString output;
-    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"9", "赵审计", "--login", "auditor", "--admin", min, "min"},
+    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"9", "赵审计", "--login", "auditor", "--admin"},
                        "审计员的口令 1\n", &output),
               0)
         << output.toStdString();
@@ -373,11 +372,11 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
 
     // A login that is taken is never taken over: not by a new user, not by naming another
     // user in a password change. Nothing changes.
-    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"10", "钱会计", "--login", "auditor", min, "min"},
+    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"10", "钱会计", "--login", "auditor"},
                        "an impostor's password\n", &output),
               1);
     EXPECT_TRUE(output.contains(QStringLiteral("already belongs to user 9"))) << output.toStdString();
-    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", "2", min, "min"}, "an impostor's password\n", &output), 1);
+    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", "2"}, "an impostor's password\n", &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("已属于用户 9"))) << output.toStdString();
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "the owner's session goes on";
     ASSERT_EQ(RunAdmin(admin("user", "list"), QByteArray(), &output), 0);
@@ -386,10 +385,10 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_NE(impostor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("an impostor's password")), QString());
 
     // Too short a password changes nothing; a new one ends the old sessions.
-    EXPECT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", min, "min"}, "short\n", &output), 1);
+    EXPECT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor"}, "short\n", &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("at least 8"))) << output.toStdString();
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "a new user sees no account set yet";
-    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor", min, "min"}, "another password\n", &output), 0)
+    ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor"}, "another password\n", &output), 0)
         << output.toStdString();
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
     EXPECT_EQ(auditor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("another password")), QString());
