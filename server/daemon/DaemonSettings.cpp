@@ -25,8 +25,12 @@ lines or as flags (flags win):
   session-minutes N            lifetime of a login session (default 480)
   login-failure-delay-ms N     delay of a failed login, times the user's failures (max 8)
   shutdown-grace-seconds N     on SIGTERM, how long running calls may take to finish
-  pause-before-commit-ms N     fault drills only: hold every change before its commit
-)";
+)"
+#ifdef VQSERVERD_FAULT_DRILLS
+    R"(  pause-before-commit-ms N     fault drills only: hold every change before its commit
+)"
+#endif
+    ;
 
 namespace {
 
@@ -86,7 +90,10 @@ const std::vector<Option>& Options()
         {"session-minutes", true, Number(&DaemonSettings::sessionMinutes, 1)},
         {"login-failure-delay-ms", true, Number(&DaemonSettings::loginFailureDelayMs, 0)},
         {"shutdown-grace-seconds", true, Number(&DaemonSettings::shutdownGraceSeconds, 0)},
+#ifdef VQSERVERD_FAULT_DRILLS
+        // Only the tests' build of the program holds changes back; the shipped one has no such hook.
         {"pause-before-commit-ms", true, Number(&DaemonSettings::pauseBeforeCommitMs, 0)},
+#endif
     };
     return options;
 }

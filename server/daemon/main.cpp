@@ -110,6 +110,7 @@ int main(int argc, char** argv)
     try {
         pool = std::make_unique<vqserverd::ServerPool>(
             location, settings->workers, [&](vqserver::BusinessServer& server) {
+#ifdef VQSERVERD_FAULT_DRILLS
                 if (settings->pauseBeforeCommitMs > 0) {
                     const int pause = settings->pauseBeforeCommitMs;
                     // Said on the output, so that a drill acts while the change is held.
@@ -119,6 +120,9 @@ int main(int argc, char** argv)
                         std::this_thread::sleep_for(std::chrono::milliseconds(pause));
                     });
                 }
+#else
+                (void)server;
+#endif
             });
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(databaseName, QString::fromUtf8(e.what())));

@@ -150,7 +150,9 @@ bool DaemonProcess::Start(int port)
                           QStringLiteral("50"), QStringLiteral("--shutdown-grace-seconds"), QStringLiteral("20")};
     arguments += FExtra;
     FOutput.clear();
-    FProcess.start(QStringLiteral(VQSERVERD_PATH), arguments);
+    // A fault drill needs the tests' build of the program.
+    const bool drill = FExtra.contains(QStringLiteral("--pause-before-commit-ms"));
+    FProcess.start(QString::fromUtf8(drill ? VQSERVERD_DRILLS_PATH : VQSERVERD_PATH), arguments);
     static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(ProcessTimeoutMs);
     while (!deadline.hasExpired()) {

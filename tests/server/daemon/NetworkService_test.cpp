@@ -488,6 +488,7 @@ const StartCase kStarts[] = {
     {"WithoutDatabase", {"--listen", "127.0.0.1:0"}, "no database"},
     {"MissingDatabase", {"--database", "/nonexistent/x.sqlite"}, "does not exist"},
     {"UnknownSetting", {"--database", "DB", "--colour", "blue"}, "unknown setting"},
+    {"FaultDrillOfTheTests", {"--database", "DB", "--pause-before-commit-ms", "5000"}, "unknown setting"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, DaemonStart, ::testing::ValuesIn(kStarts),
