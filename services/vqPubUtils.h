@@ -30,16 +30,16 @@ VQ_SERVICES_EXPORT double DatabaseDate();
 
 // ---- Account system parameters ---------------------------------------------------------
 
-// The code GetAccountSysParam answers for a success whose answer is no record set.
+// The code GetAccountSysParam answers for a success whose data is there but is no record set.
 inline constexpr int ParamAnswerUnreadable = -1101;
 
 // Reads system parameter NAME (sent with a to z in capitals) of account set ACCOUNTSETID
 // from the server into VALUE: the first field of the answer's first record, or DEFAULTVALUE
-// when the request fails or answers no record; deciphered when the server lists the parameter
-// as encrypted. Answers the business method's code; on a negative code the server's message,
-// if any, has been shown. A success whose answer cannot be read as a record set is a failure:
-// its reason is shown in a warning captioned "获取参数", VALUE is DEFAULTVALUE and the answer
-// is ParamAnswerUnreadable.
+// when the request fails or answers no data or no record; deciphered when the server lists the
+// parameter as encrypted. Answers the business method's code; on a negative code the server's
+// message, if any, has been shown. A success whose data is there but cannot be read as a
+// record set is a failure: its reason is shown in a warning captioned "获取参数", VALUE is
+// DEFAULTVALUE and the answer is ParamAnswerUnreadable.
 VQ_SERVICES_EXPORT int GetAccountSysParam(int accountSetId, const QString& name, const QString& defaultValue,
                                           QString& value);
 // The same, answering only the value.

@@ -78,7 +78,7 @@ QString ParamRequest(int accountSetId, const QString& name, const QString& defau
 }
 
 // What a parameter answer holds: the first field of its first record as text, nothing
-// when it holds no record, or, when it is no record set at all, the reason.
+// when it holds no data or no record, or, when its data is no record set, the reason.
 struct ParamAnswerText {
     std::optional<QString> value;
     QString unreadable;
@@ -86,6 +86,10 @@ struct ParamAnswerText {
 
 ParamAnswerText FirstFieldText(const QByteArray& data)
 {
+    // A server may say "not set" with a success that carries no data at all: that is an
+    // answer without a record, not one that cannot be read.
+    if (data.isEmpty())
+        return {};
     QString reason;
     const std::shared_ptr<Recordset> records = XmlToRecordSet(data, &reason);
     if (!records)
@@ -207,8 +211,8 @@ int GetAccountSysParam(int accountSetId, const QString& name, const QString& def
         return code;
     }
     ParamAnswerText answered = FirstFieldText(data);
-    // A success whose answer cannot be read is no answer: taking the default for the value
-    // would pass a failure off as the server's word.
+    // A success whose data is there but cannot be read is no answer: taking the default for
+    // the value would pass a failure off as the server's word.
     if (!answered.unreadable.isEmpty()) {
         vqMsgBox(QStringLiteral("参数 %1 的应答无法读取：%2").arg(AsciiUpper(name), answered.unreadable),
                  QString::fromUtf16(ParamBoxCaption), MB_ICONEXCLAMATION | MB_OK);

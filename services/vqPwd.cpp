@@ -93,10 +93,22 @@ std::optional<QByteArray> DecipherBase64(const QString& text, const QByteArray& 
                    reinterpret_cast<unsigned char*>(plain.data()), keyText.constData())
         != SM4Ok)
         return std::nullopt;
-    const qsizetype end = plain.indexOf('\0');
-    if (end >= 0)
-        plain.truncate(end);
     return plain;
+}
+
+// The text bytes of deciphered plain bytes: those before the first zero byte (all of them when
+// there is none), or nothing when a byte other than zero follows the first zero byte. The
+// server fills a value with zero bytes to whole blocks, so anything else after the text is
+// the mark of a key other than the value's.
+std::optional<QByteArrayView> ZeroFilledTextBytes(QByteArrayView plain)
+{
+    const qsizetype end = plain.indexOf('\0');
+    if (end < 0)
+        return plain;
+    for (qsizetype i = end + 1; i < plain.size(); ++i)
+        if (plain[i] != '\0')
+            return std::nullopt;
+    return plain.first(end);
 }
 
 } // namespace
@@ -108,9 +120,14 @@ DecipheredText DecipherText(const QString& text, const QByteArray& keyText)
         if (!bytes)
             return {DecipherOutcome::NoCipherText, text};
         // Under a key other than the one it was enciphered with, a value deciphers to random
-        // bytes: those are no text, and taking them for the value would be a failure reported
-        // as success.
-        std::optional<QString> plain = TextOfGbk(*bytes);
+        // bytes, and taking them for the value would be a failure reported as success. Random
+        // bytes are seldom text followed by zero bytes only: for a one-block value a wrong key
+        // passes with a zero byte in the block about once in 6,000, and as an empty value
+        // ("none set") practically never (all 16 bytes zero). About 3 wrong keys in 100 still
+        // pass: those under which the block deciphers to 16 bytes of GBK text without a zero
+        // byte, which is what a value of exactly 16 bytes rightly deciphers to.
+        const std::optional<QByteArrayView> textBytes = ZeroFilledTextBytes(*bytes);
+        std::optional<QString> plain = textBytes ? TextOfGbk(*textBytes) : std::nullopt;
         if (!plain)
             return {DecipherOutcome::NotText, text};
         return {DecipherOutcome::Deciphered, std::move(*plain)};

@@ -11,8 +11,9 @@
 // the standard alphabet; every character outside it is skipped. Answers True when deciphering
 // took place; on False `plain` is `text` unchanged. False when the text holds no Base64 data,
 // when the decoded bytes are not a positive whole number of 16-byte blocks (a value that was
-// never enciphered), when the key text is empty, or when the deciphered bytes are no text: not
-// GBK, or holding a control character other than tab, CR and LF (the key is not the one the
+// never enciphered), when the key text is empty, or when the deciphered bytes are no
+// zero-filled text: a byte other than zero after the first zero byte, or text bytes that are
+// not GBK or hold a control character other than tab, CR and LF (the key is not the one the
 // value was enciphered with).
 VQ_SERVICES_EXPORT bool DecryptText(const QString& text, QString& plain, const QByteArray& keyText);
 
@@ -20,7 +21,7 @@ VQ_SERVICES_EXPORT bool DecryptText(const QString& text, QString& plain, const Q
 enum class DecipherOutcome {
     Deciphered,     // the plain text
     NoCipherText,   // nothing to decipher: no Base64 of whole blocks, or no key text
-    NotText,        // the deciphered bytes are no text: the key does not fit the value
+    NotText,        // the deciphered bytes are no zero-filled text: the key does not fit the value
 };
 struct DecipheredText {
     DecipherOutcome outcome;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QStringEncoder>
+
 #include <cctype>
+#include <random>
 #include <string>
 
 namespace {
@@ -73,15 +76,22 @@ TEST(DecryptText, shouldSkipEveryCharacterOutsideTheAlphabet)
     EXPECT_EQ(Decrypt(noisy, Mode2Key), "True:abc");
 }
 
+// The Base64 of the whole blocks BLOCKS enciphered as they are, under Mode2Key.
+QString CipherOfBlocks(QByteArray blocks)
+{
+    EXPECT_EQ(blocks.size() % SM4BlockSize, 0);
+    SM4EcbCipher cipher(SM4KeyFromText(Mode2Key.constData()), SM4EcbCipher::Direction::Encipher);
+    const auto data = reinterpret_cast<unsigned char*>(blocks.data());
+    EXPECT_TRUE(cipher.Process(data, static_cast<std::int32_t>(blocks.size()), data));
+    return QString::fromLatin1(blocks.toBase64());
+}
+
 // The Base64 of PLAIN's bytes filled with zero bytes to whole blocks, under Mode2Key: plain
 // bytes of any kind, including those no text holds.
 QString CipherOfBytes(QByteArray plain)
 {
     plain.resize((plain.size() / SM4BlockSize + 1) * SM4BlockSize, '\0');
-    SM4EcbCipher cipher(SM4KeyFromText(Mode2Key.constData()), SM4EcbCipher::Direction::Encipher);
-    const auto data = reinterpret_cast<unsigned char*>(plain.data());
-    EXPECT_TRUE(cipher.Process(data, static_cast<std::int32_t>(plain.size()), data));
-    return QString::fromLatin1(plain.toBase64());
+    return CipherOfBlocks(plain);
 }
 
 struct PlainBytesCase {
@@ -113,6 +123,67 @@ INSTANTIATE_TEST_SUITE_P(
                       PlainBytesCase{"byteThatGbkNeverUses", "ab\xff" "cd", nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// TEXT followed by zero bytes up to SIZE bytes.
+QByteArray Filled(QByteArray text, qsizetype size)
+{
+    text.resize(size, '\0');
+    return text;
+}
+
+struct ZeroFillCase {
+    const char* name;
+    QByteArray blocks;      // the plain bytes, whole blocks
+    const char* expected;   // nullptr: the key does not fit, False with the text unchanged
+};
+
+void PrintTo(const ZeroFillCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+// Flattens one DecipherText call into "Deciphered:plain", "NotText:plain" or
+// "NoCipherText:plain".
+QString Decipher(const QString& text, const QByteArray& keyText)
+{
+    const DecipheredText result = DecipherText(text, keyText);
+    switch (result.outcome) {
+    case DecipherOutcome::Deciphered: return QStringLiteral("Deciphered:") + result.plain;
+    case DecipherOutcome::NotText: return QStringLiteral("NotText:") + result.plain;
+    case DecipherOutcome::NoCipherText: return QStringLiteral("NoCipherText:") + result.plain;
+    }
+    return QStringLiteral("?");
+}
+
+class DecryptTextZeroFill : public ::testing::TestWithParam<ZeroFillCase> {};
+
+TEST_P(DecryptTextZeroFill, shouldTakeOnlyTextFollowedByZeroBytesAsTheValue)
+{
+    const ZeroFillCase& c = GetParam();
+    ASSERT_EQ(c.blocks.size() % SM4BlockSize, 0) << c.blocks.toHex().toStdString();
+    const QString text = CipherOfBlocks(c.blocks);
+
+    // A value that is not zero-filled text counts as one whose key does not fit (NotText),
+    // which the parameter reader tells the user of.
+    const QString expected = c.expected ? QStringLiteral("Deciphered:") + QString::fromUtf8(c.expected)
+                                        : QStringLiteral("NotText:") + text;
+    EXPECT_EQ(Decipher(text, Mode2Key), expected);
+    EXPECT_EQ(Decrypt(text, Mode2Key), c.expected ? QStringLiteral("True:") + QString::fromUtf8(c.expected)
+                                                  : QStringLiteral("False:") + text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Blocks, DecryptTextZeroFill,
+    ::testing::Values(ZeroFillCase{"oneBlockValueZeroFilled", Filled("2019-12-01", 16), "2019-12-01"},
+                      ZeroFillCase{"onlyTheLastByteZero", Filled("abcdefghijklmno", 16), "abcdefghijklmno"},
+                      ZeroFillCase{"onlyZeroBytes", Filled("", 16), ""},
+                      ZeroFillCase{"twoBlocksZeroFilled", Filled("abcdefghijklmnopq", 32), "abcdefghijklmnopq"},
+                      ZeroFillCase{"byteAfterTheFill", Filled("abc", 15) + "x", nullptr},
+                      ZeroFillCase{"byteRightAfterTheFirstZero", Filled(QByteArray("abc\0x", 5), 16), nullptr},
+                      ZeroFillCase{"emptyTextWithByteAfter", Filled("", 15) + "\x01", nullptr},
+                      ZeroFillCase{"emptyTextWithTextAfter", Filled(QByteArray("\0" "2019-12-01", 11), 16), nullptr},
+                      ZeroFillCase{"fillBrokenInTheSecondBlock", Filled(Filled("abc", 16) + "d", 32), nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class DecryptTextWrongKey : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(DecryptTextWrongKey, shouldAnswerFalseWithTheTextAsItCame)
@@ -130,6 +201,39 @@ INSTANTIATE_TEST_SUITE_P(Keys, DecryptTextWrongKey,
                                  name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                              return name;
                          });
+
+TEST(DecryptTextUnderWrongKeys, shouldRarelyTakeAWrongKeyForAValueShorterThanItsBlock)
+{
+    // Given a one-block value as the server stores it, and many wrong keys of 16 bytes each,
+    // drawn with a fixed seed so that every run tries the same keys.
+    const QString text = CipherOfBytes("2019-12-01");
+    std::mt19937 random(20191201);
+    constexpr int keys = 2000;
+    int accepted = 0;
+    int empty = 0;
+    int shorterThanTheBlock = 0;
+
+    for (int i = 0; i < keys; ++i) {
+        QByteArray keyText(SM4BlockSize, '\0');
+        for (char& b : keyText)
+            b = static_cast<char>(1 + random() % 255);
+        if (keyText == Mode2Key)
+            continue;
+        QString plain;
+        if (!DecryptText(text, plain, keyText))
+            continue;
+        ++accepted;
+        empty += plain.isEmpty() ? 1 : 0;
+        QStringEncoder gbk("GBK");
+        shorterThanTheBlock += QByteArray(gbk.encode(plain)).size() < SM4BlockSize ? 1 : 0;
+    }
+
+    // Then no wrong key reads as an empty value ("none set"), and one that gives a value
+    // shorter than the block, zero-filled by chance, is rare. A wrong key under which all 16
+    // bytes happen to be text is not caught: a value of 16 bytes rightly gives such a block.
+    EXPECT_EQ(empty, 0) << accepted << " of " << keys << " wrong keys accepted";
+    EXPECT_LT(shorterThanTheBlock, keys / 200) << accepted << " of " << keys << " wrong keys accepted";
+}
 
 struct DecodedLengthCase {
     const char* name;

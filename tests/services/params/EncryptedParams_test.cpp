@@ -152,12 +152,35 @@ TEST_F(ParamsTest, shouldKeepAnEmptyTableAsLoaded)
     EXPECT_EQ(TableRequests(), 1);
 }
 
-TEST_F(ParamsTest, shouldDecipherTheDefaultWhenNoRecordCame)
+struct NoValueCase {
+    const char* name;
+    BusinessResult answer;
+};
+
+void PrintTo(const NoValueCase& c, std::ostream* out)
 {
-    paramAnswer = NoRecordAnswer();
-    tableAnswer = TableAnswer({{SwitchDate, QStringLiteral("1")}});
-    EXPECT_EQ(AccountSysParam(12, SwitchDate, UserKeyCipher(PlainDate)), PlainDate);
+    *out << c.name;
 }
+
+class AnswerWithoutValue : public ParamsTest, public ::testing::WithParamInterface<NoValueCase> {};
+
+TEST_P(AnswerWithoutValue, shouldDecipherTheDefault)
+{
+    paramAnswer = GetParam().answer;
+    tableAnswer = TableAnswer({{SwitchDate, QStringLiteral("1")}});
+    QString value;
+
+    EXPECT_EQ(GetAccountSysParam(12, SwitchDate, UserKeyCipher(PlainDate), value), GetParam().answer.code);
+    EXPECT_EQ(value, PlainDate);
+    EXPECT_EQ(TableRequests(), 1);
+    EXPECT_TRUE(Boxes().isEmpty()) << Boxes().join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, AnswerWithoutValue,
+                         ::testing::Values(NoValueCase{"NoRecord", NoRecordAnswer()},
+                                           NoValueCase{"NoData", BusinessResult{}},
+                                           NoValueCase{"NoDataWithPositiveCode", BusinessResult{1, QByteArray(), QString()}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ParamsTest, shouldLeaveAValueThatDoesNotDecipher)
 {

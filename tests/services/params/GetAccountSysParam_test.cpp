@@ -144,7 +144,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NumberAsText", IntegerAnswer(42), QStringLiteral("42"), 0},
         AnswerCase{"PositiveCodeIsSuccess", WithCode(ParamAnswer(QStringLiteral("20191201")), 3),
                    QStringLiteral("20191201"), 3},
-        AnswerCase{"NoRecordGivesDefault", NoRecordAnswer(), QStringLiteral("默认"), 0}),
+        AnswerCase{"NoRecordGivesDefault", NoRecordAnswer(), QStringLiteral("默认"), 0},
+        AnswerCase{"NoDataGivesDefault", BusinessResult{}, QStringLiteral("默认"), 0},
+        AnswerCase{"NoDataWithPositiveCodeGivesDefault", BusinessResult{2, QByteArray(), QString()},
+                   QStringLiteral("默认"), 2},
+        AnswerCase{"NoDataWithMessageGivesDefault", BusinessResult{0, QByteArray(), QStringLiteral("未设置")},
+                   QStringLiteral("默认"), 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class UnreadableParamAnswer : public ParamsTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -174,7 +179,8 @@ TEST_P(UnreadableParamAnswer, shouldBeAFailureWithTheDefaultAndTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Table, UnreadableParamAnswer,
     ::testing::Values(
-        AnswerCase{"NoData", BusinessResult{}, QStringLiteral("默认"), 0},
+        AnswerCase{"OnlyWhiteSpace", BusinessResult{0, QByteArrayLiteral(" \r\n"), QString()},
+                   QStringLiteral("默认"), 0},
         AnswerCase{"MalformedXml", BusinessResult{0, ParamAnswer(QStringLiteral("x")).data.left(80), QString()},
                    QStringLiteral("默认"), 0},
         AnswerCase{"OtherDocument", BusinessResult{0, QByteArrayLiteral("<Param Value=\"1\"/>"), QString()},
