@@ -34,6 +34,7 @@ int GrantList(const AdminInvocation& call);
 int UserPasswd(const AdminInvocation& call);
 int UserGrantRole(const AdminInvocation& call);
 int UserRevokeSessions(const AdminInvocation& call);
+int UserSessions(const AdminInvocation& call);
 // Gives the new user `userId` the login of --login, with a password read from the terminal or
 // standard input (read first, so a refused password adds no user); answers false when refused.
 bool ReadLoginPassword(const AdminInvocation& call, QByteArray* password);

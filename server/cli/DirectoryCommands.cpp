@@ -9,6 +9,8 @@
 #include "StorageLocation.h"
 #include "ServerAdmin.h"
 
+#include <QHash>
+
 namespace vqserver::Commands {
 
 namespace {
@@ -93,10 +95,26 @@ int AccountSetChange(const AdminInvocation& call)
 int UserList(const AdminInvocation& call)
 {
     BusinessServer server(OpenStorage(DatabaseLocation(call)));
+    QHash<int64_t, LoginOverview> logins;
+    for (LoginOverview& login : LoginStore(server).Overview())
+        logins.insert(login.userId, std::move(login));
     std::vector<QStringList> rows;
-    for (const ServerAdmin::UserEntry& user : ServerAdmin::Users(server))
-        rows.push_back({QString::number(user.id), user.name});
-    call.out << FormatTextTable({QStringLiteral("l_id"), QStringLiteral("vc_name")}, rows);
+    for (const ServerAdmin::UserEntry& user : ServerAdmin::Users(server)) {
+        QStringList row{QString::number(user.id), user.name};
+        if (const auto found = logins.constFind(user.id); found != logins.cend()) {
+            const LoginOverview& login = *found;
+            row << login.loginName << (login.role == Role::Admin ? QStringLiteral("admin") : QStringLiteral("user"))
+                << QString::number(login.failedLogins) << QString::number(login.openSessions)
+                << (login.newestSessionUnix ? UnixTimeText(*login.newestSessionUnix) : QString());
+        } else {
+            row << QString() << QString() << QString() << QString() << QString();
+        }
+        rows.push_back(row);
+    }
+    call.out << FormatTextTable({QStringLiteral("l_id"), QStringLiteral("vc_name"), QStringLiteral("login"),
+                                 QStringLiteral("role"), QStringLiteral("failed"), QStringLiteral("sessions"),
+                                 QStringLiteral("newest_session")},
+                                rows);
     return AdminExit::Ok;
 }
 
@@ -123,6 +141,10 @@ int UserAdd(const AdminInvocation& call)
     }
     ServerAdmin::AddUser(server, *id, call.arguments[2]);
     call.out << "User " << *id << " added.\n";
+    // Two users of one name are told apart only by their ids in every list the desks show.
+    for (const ServerAdmin::UserEntry& user : ServerAdmin::Users(server))
+        if (user.id != *id && user.name == call.arguments[2].trimmed())
+            call.err << "vqserver: warning: user " << user.id << " has the same name " << user.name << "\n";
     if (call.options.login)
         AddLogin(call, server, *id, password);
     return AdminExit::Ok;

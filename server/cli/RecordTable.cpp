@@ -2,6 +2,7 @@
 
 #include "Recordset.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <algorithm>
@@ -75,6 +76,11 @@ QString FormatRecordTable(const Recordset& recordset)
         rows.push_back(cells);
     }
     return FormatTextTable(header, rows);
+}
+
+QString UnixTimeText(int64_t seconds)
+{
+    return QDateTime::fromSecsSinceEpoch(seconds).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 } // namespace vqserver

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <vector>
 
 class Recordset;
@@ -15,5 +16,7 @@ QString FormatRecordTable(const Recordset& recordset);
 QString FormatTextTable(const QStringList& header, const std::vector<QStringList>& rows);
 // The terminal width of a text: East Asian wide characters take two columns.
 int DisplayWidth(const QString& text);
+// A moment in Unix seconds as the local "yyyy-MM-dd HH:mm:ss".
+QString UnixTimeText(int64_t seconds);
 
 } // namespace vqserver

@@ -2,6 +2,7 @@
 #include "AdminCommands_p.h"
 #include "CommandLine.h"
 #include "PasswordInput.h"
+#include "RecordTable.h"
 
 #include "BusinessServer.h"
 #include "LoginStore.h"
@@ -88,6 +89,25 @@ int UserRevokeSessions(const AdminInvocation& call)
     LoginStore store(server);
     const int revoked = store.RevokeSessions(store.RequireUser(call.arguments[1]));
     call.out << revoked << " session(s) of " << call.arguments[1] << " ended.\n";
+    return AdminExit::Ok;
+}
+
+int UserSessions(const AdminInvocation& call)
+{
+    BusinessServer server(OpenStorage(DatabaseLocation(call)));
+    LoginStore store(server);
+    std::optional<QString> login;
+    if (call.arguments.size() > 1) {
+        login = call.arguments[1];
+        store.RequireUser(*login);   // an unknown login is said so, not listed as having none
+    }
+    std::vector<QStringList> rows;
+    for (const OpenSessionEntry& session : store.OpenSessions(login))
+        rows.push_back({QString::number(session.userId), session.loginName, UnixTimeText(session.createdUnix),
+                        UnixTimeText(session.expiresUnix)});
+    call.out << FormatTextTable({QStringLiteral("l_user"), QStringLiteral("login"), QStringLiteral("began"),
+                                 QStringLiteral("expires")},
+                                rows);
     return AdminExit::Ok;
 }
 

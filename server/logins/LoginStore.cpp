@@ -211,4 +211,47 @@ int64_t LoginStore::RequireUser(const QString& loginName)
     return record->userId;
 }
 
+std::vector<LoginOverview> LoginStore::Overview()
+{
+    std::vector<LoginOverview> logins;
+    FServer.InReadTransaction([&] {
+        Statement& select = FServer.Database().Prepare(
+            "SELECT l.l_user, l.vc_login, l.l_role, l.l_failed, COUNT(s.vc_digest), MAX(s.l_created) "
+            "FROM user_logins l LEFT JOIN user_sessions s "
+            "ON s.l_user = l.l_user AND s.l_revoked = 0 AND s.l_expires > ?1 "
+            "GROUP BY l.l_user, l.vc_login, l.l_role, l.l_failed ORDER BY l.l_user");
+        select.Bind(1, NowUnix());
+        while (select.Step()) {
+            LoginOverview login;
+            login.userId = select.Int64(0);
+            login.loginName = select.Text(1);
+            login.role = select.Int(2) == 1 ? Role::Admin : Role::User;
+            login.failedLogins = select.Int(3);
+            login.openSessions = select.Int(4);
+            if (!select.IsNull(5))
+                login.newestSessionUnix = select.Int64(5);
+            logins.push_back(std::move(login));
+        }
+        select.Reset();
+    });
+    return logins;
+}
+
+std::vector<OpenSessionEntry> LoginStore::OpenSessions(const std::optional<QString>& loginName)
+{
+    std::vector<OpenSessionEntry> sessions;
+    FServer.InReadTransaction([&] {
+        Statement& select = FServer.Database().Prepare(
+            "SELECT s.l_user, COALESCE(l.vc_login, ''), s.l_created, s.l_expires "
+            "FROM user_sessions s LEFT JOIN user_logins l ON l.l_user = s.l_user "
+            "WHERE s.l_revoked = 0 AND s.l_expires > ?1 AND (?2 = 0 OR l.vc_login = ?3) "
+            "ORDER BY s.l_created DESC, s.l_user");
+        select.Bind(1, NowUnix()).Bind(2, loginName ? 1 : 0).Bind(3, loginName.value_or(QString()));
+        while (select.Step())
+            sessions.push_back({select.Int64(0), select.Text(1), select.Int64(2), select.Int64(3)});
+        select.Reset();
+    });
+    return sessions;
+}
+
 } // namespace vqserver

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vqserver {
 
@@ -23,6 +24,25 @@ struct LoginRecord {
     std::string passwordHash;
     Role role = Role::User;
     int failedLogins = 0;   // since the last successful one
+};
+
+// What the administrator sees of a login: its user, role, failures in a row and the sessions
+// it holds open (their number and when the newest began).
+struct LoginOverview {
+    int64_t userId = 0;
+    QString loginName;
+    Role role = Role::User;
+    int failedLogins = 0;
+    int openSessions = 0;
+    std::optional<int64_t> newestSessionUnix;
+};
+
+// One open session, as the administrator sees it (never its token or digest).
+struct OpenSessionEntry {
+    int64_t userId = 0;
+    QString loginName;
+    int64_t createdUnix = 0;
+    int64_t expiresUnix = 0;
 };
 
 struct Session {
@@ -58,6 +78,10 @@ public:
     void SetRole(const QString& loginName, Role role);
     // The user id of a login name; refuses with NotFound when unknown.
     int64_t RequireUser(const QString& loginName);
+    // Every login, by user id.
+    std::vector<LoginOverview> Overview();
+    // The sessions open now (not revoked, not expired), of one login or of all, newest first.
+    std::vector<OpenSessionEntry> OpenSessions(const std::optional<QString>& loginName = std::nullopt);
 
     // The stored form of a token.
     static std::string TokenDigest(const std::string& token);

@@ -370,6 +370,24 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(auditor.CurrentUserID(), 9);
     EXPECT_GE(auditor.RevokeSessions(DemoLogin(Demo::ClerkUser)), 0) << "the admin role was given";
 
+    // The administrator sees the login, its role, its failures in a row and its open session,
+    // and the open sessions one by one; never a token.
+    NetworkServerConnection guesser(Channel(Tls, {daemon.Target()}));
+    EXPECT_NE(guesser.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("a wrong guess")), QString());
+    ASSERT_EQ(RunAdmin(admin("user", "list"), QByteArray(), &output), 0) << output.toStdString();
+    const QStringList auditorLine = output.split(u'\n').filter(QStringLiteral("赵审计"));
+    ASSERT_EQ(auditorLine.size(), 1) << output.toStdString();
+    EXPECT_EQ(auditorLine[0].split(u' ', Qt::SkipEmptyParts).mid(2, 4),
+              (QStringList{QStringLiteral("auditor"), QStringLiteral("admin"), QStringLiteral("1"), QStringLiteral("1")}))
+        << output.toStdString();
+    ASSERT_EQ(RunAdmin(admin("user", "sessions") + QStringList{"auditor"}, QByteArray(), &output), 0) << output.toStdString();
+    EXPECT_EQ(output.split(u'\n').filter(QStringLiteral("auditor")).size(), 1) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("(1 行)"))) << output.toStdString();
+    EXPECT_EQ(RunAdmin(admin("user", "sessions") + QStringList{"nobody"}, QByteArray(), &output), 1);
+    // A second user of the same name is added, with a warning.
+    ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"11", "赵审计"}, QByteArray(), &output), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("warning: user 9 has the same name 赵审计"))) << output.toStdString();
+
     // A login that is taken is never taken over: not by a new user, not by naming another
     // user in a password change. Nothing changes.
     ASSERT_EQ(RunAdmin(admin("user", "add") + QStringList{"10", "钱会计", "--login", "auditor"},
@@ -381,6 +399,7 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "the owner's session goes on";
     ASSERT_EQ(RunAdmin(admin("user", "list"), QByteArray(), &output), 0);
     EXPECT_FALSE(output.contains(QStringLiteral("钱会计"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("newest_session"))) << output.toStdString();
     NetworkServerConnection impostor(Channel(Tls, {daemon.Target()}));
     EXPECT_NE(impostor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("an impostor's password")), QString());
 
