@@ -6,6 +6,7 @@
 #include "Vqiniutils.h"
 #include "vqComboBook.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -58,6 +59,7 @@ void HostWindow::BuildStatusBar(IServerConnection* connection, const QString& se
     FUser = new QLabel(userName.isEmpty() ? QStringLiteral("用户：%1").arg(userId)
                                           : QStringLiteral("用户：%1（%2）").arg(userName).arg(userId), this);
     FAccountSet = new QLabel(this);
+    FServerDescription = server;
     FServer = new QLabel(QStringLiteral("数据库：%1").arg(server), this);
     for (QLabel* label : {FUser, FAccountSet, FServer})
         label->setTextFormat(Qt::PlainText);
@@ -77,6 +79,22 @@ void HostWindow::ShowAccountSet()
     const auto* chooser = FForm ? FForm->findChild<TvqComboBook*>(QStringLiteral("cb_ztbh")) : nullptr;
     const QString chosen = chooser && !chooser->Value().isEmpty() ? chooser->ComboBox()->currentText() : QString();
     FAccountSet->setText(QStringLiteral("账套：%1").arg(chosen.isEmpty() ? QStringLiteral("未选择") : chosen));
+}
+
+void HostWindow::FollowAnsweringServer(std::function<QString()> answering)
+{
+    FAnswering = std::move(answering);
+    auto show = [this] {
+        const QString answered = FAnswering ? FAnswering() : QString();
+        const QString text = answered.isEmpty() ? QStringLiteral("数据库：%1").arg(FServerDescription)
+                                                : QStringLiteral("服务器：%1").arg(answered);
+        if (FServer->text() != text)
+            FServer->setText(text);
+    };
+    show();
+    // After every wait for the server the application goes idle: the label follows then.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, show);
 }
 
 QString HostWindow::StatusText() const

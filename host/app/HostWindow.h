@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class IServerConnection;
 class QLabel;
 
@@ -24,6 +26,9 @@ public:
     bool SaveGeometry() const;
     // The status bar's texts: the logged-in user, the chosen account set, the database.
     QString StatusText() const;
+    // Names in the status bar, from now on, the server that answers: `answering` gives it
+    // (empty while none has answered yet), asked after every call the form makes.
+    void FollowAnsweringServer(std::function<QString()> answering);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -38,6 +43,8 @@ private:
     QLabel* FUser = nullptr;
     QLabel* FAccountSet = nullptr;
     QLabel* FServer = nullptr;
+    QString FServerDescription;
+    std::function<QString()> FAnswering;
 
     QPointer<QWidget> FForm;
 };

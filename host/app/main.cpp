@@ -210,6 +210,9 @@ int main(int argc, char** argv)
     int result = 0;
     {
         HostWindow window(form, connection.get(), ServerDescription(*options));
+        // With several instances, the status bar names the one that answers.
+        if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get()))
+            window.FollowAnsweringServer([network] { return network->AnsweringTarget(); });
         window.show();
         if (options->accountSet)
             window.ChooseAccountSet(*options->accountSet);

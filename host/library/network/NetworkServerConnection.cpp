@@ -100,6 +100,8 @@ struct NetworkServerConnection::Impl {
     ChannelSettings settings;
     std::vector<std::unique_ptr<Stub>> stubs;
     std::atomic<size_t> current{0};
+    // The instance that answered last (-1 before any answered).
+    std::atomic<int> answered{-1};
 
     mutable std::mutex mutex;   // guards the session below and the last error
     std::string token;
@@ -140,8 +142,10 @@ struct NetworkServerConnection::Impl {
                 context.AddMetadata("authorization", bearer);
             const size_t index = current.load() % stubs.size();
             status = (stubs[index].get()->*rpc)(&context, request, reply);
-            if (status.error_code() != grpc::StatusCode::UNAVAILABLE)
+            if (status.error_code() != grpc::StatusCode::UNAVAILABLE) {
+                answered = static_cast<int>(index);
                 return status;
+            }
             // This instance is not answering: the next call goes to another one, if any.
             size_t expected = index;
             current.compare_exchange_strong(expected, (index + 1) % stubs.size());
@@ -334,4 +338,10 @@ QString NetworkServerConnection::LastError() const
 {
     std::lock_guard lock(FImpl->mutex);
     return FImpl->lastError;
+}
+
+QString NetworkServerConnection::AnsweringTarget() const
+{
+    const int index = FImpl->answered.load();
+    return index >= 0 && index < FImpl->settings.targets.size() ? FImpl->settings.targets[index] : QString();
 }

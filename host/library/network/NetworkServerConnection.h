@@ -47,6 +47,8 @@ public:
 
     // The last failure of a dictionary, grant or date call (those answer plain values).
     QString LastError() const;
+    // The instance (HOST:PORT) that answered the last call; empty before any answered.
+    QString AnsweringTarget() const;
 
 private:
     BusinessResult CallMethod(const QString& method, const QString& request, IAnswerDataSink* sink);

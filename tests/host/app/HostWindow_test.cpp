@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -53,6 +55,37 @@ TEST(HostWindow, shouldShowTheUserTheAccountSetAndTheDatabaseInItsStatusBar)
         chooser->SetValue(QStringLiteral("14"));
         EXPECT_EQ(host.StatusText(),
                   QStringLiteral("用户：系统管理员（1） | 账套：14_专户理财三号资产管理计划 | 数据库：/data/demo.sqlite"));
+    }
+    SetIniFilename(QString());
+}
+
+// Lets the event loop go idle once, as it does after every call the form makes.
+void GoIdle()
+{
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// With several instances, the status bar names the one that answered last, and follows it
+// when another one takes over.
+TEST(HostWindow, shouldNameTheServerThatAnsweredLast)
+{
+    QTemporaryDir dir;
+    SetIniFilename(dir.filePath(QStringLiteral("vqhost.ini")));
+    ScriptedServerConnection server;
+    auto* form = new TForm;
+    QString answering;
+    {
+        HostWindow host(form, &server, QStringLiteral("a:1, b:2"));
+        host.FollowAnsweringServer([&answering] { return answering; });
+        EXPECT_TRUE(host.StatusText().endsWith(QStringLiteral("数据库：a:1, b:2"))) << host.StatusText().toStdString();
+        answering = QStringLiteral("a:1");
+        GoIdle();
+        EXPECT_TRUE(host.StatusText().endsWith(QStringLiteral("服务器：a:1"))) << host.StatusText().toStdString();
+        answering = QStringLiteral("b:2");
+        GoIdle();
+        EXPECT_TRUE(host.StatusText().endsWith(QStringLiteral("服务器：b:2"))) << host.StatusText().toStdString();
     }
     SetIniFilename(QString());
 }

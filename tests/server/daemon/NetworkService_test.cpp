@@ -543,6 +543,7 @@ TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServe
     ASSERT_TRUE(other.Start()) << other.Output().toStdString();
     const auto admin = LogInAs(Demo::AdminUser, Tls, {slow.Target(), other.Target()});
     ASSERT_TRUE(admin);
+    EXPECT_EQ(admin->AnsweringTarget(), slow.Target());
 
     auto step = std::async(std::launch::async,
                            [&] { return admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)); });
@@ -553,8 +554,9 @@ TEST_F(Network, killMinusNineMidStepLeavesNothingChangedAndTheOtherInstanceServe
     EXPECT_TRUE(killed.message.contains(QStringLiteral("没有重试"))) << killed.message.toStdString();
     EXPECT_EQ(RecordCount(db->Location(), 12), 2) << "the killed step was rolled back, and not repeated";
 
-    // The same session goes on at the other instance.
+    // The same session goes on at the other instance, which is named as the one answering.
     EXPECT_EQ(admin->Call(List, ListRequest(12)).code, 0);
+    EXPECT_EQ(admin->AnsweringTarget(), other.Target());
     EXPECT_EQ(admin->Call(DayCompleteExecute, SwitchRequest(12, Demo::SwitchDay)).code, 0);
     EXPECT_EQ(RecordCount(db->Location(), 12), 3);
 }
