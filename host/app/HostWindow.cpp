@@ -9,13 +9,15 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QComboBox>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStatusBar>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTextStream>
+#include <QTimer>
 
 #include <exception>
 
@@ -95,6 +97,37 @@ void HostWindow::FollowAnsweringServer(std::function<QString()> answering)
     // After every wait for the server the application goes idle: the label follows then.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, show);
+}
+
+void HostWindow::WarnBeforeSessionEnd(std::function<int64_t()> sessionEnds)
+{
+    if (FSessionWarning == nullptr) {
+        FSessionWarning = new QLabel(this);
+        FSessionWarning->setTextFormat(Qt::PlainText);
+        FSessionWarning->setStyleSheet(QStringLiteral("color: #b00000"));
+        statusBar()->addPermanentWidget(FSessionWarning);
+    }
+    auto* check = new QTimer(this);
+    const auto update = [this, sessionEnds] {
+        const int64_t ends = sessionEnds ? sessionEnds() : 0;
+        const int64_t now = QDateTime::currentSecsSinceEpoch();
+        QString text;
+        if (ends > 0 && ends - now <= SessionWarningSeconds)
+            text = ends > now ? QStringLiteral("登录将于 %1 到期，请保存工作，届时需重新登录")
+                                    .arg(QDateTime::fromSecsSinceEpoch(ends).toString(QStringLiteral("HH:mm")))
+                              : QStringLiteral("登录已到期，请重新登录");
+        if (FSessionWarning->text() != text)
+            FSessionWarning->setText(text);
+        FSessionWarning->setVisible(!text.isEmpty());
+    };
+    connect(check, &QTimer::timeout, this, update);
+    check->start(15000);
+    update();
+}
+
+QString HostWindow::SessionWarning() const
+{
+    return FSessionWarning ? FSessionWarning->text() : QString();
 }
 
 QString HostWindow::StatusText() const

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <cstdint>
 #include <functional>
 
 class IServerConnection;
@@ -29,6 +30,12 @@ public:
     // Names in the status bar, from now on, the server that answers: `answering` gives it
     // (empty while none has answered yet), asked after every call the form makes.
     void FollowAnsweringServer(std::function<QString()> answering);
+    // Warns in the status bar, from SessionWarningSeconds before the session's end that
+    // `sessionEnds` gives (Unix seconds, 0: none), that the user must log in again then.
+    void WarnBeforeSessionEnd(std::function<int64_t()> sessionEnds);
+    static constexpr int64_t SessionWarningSeconds = 5 * 60;
+    // The warning shown now; empty when none.
+    QString SessionWarning() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -45,6 +52,7 @@ private:
     QLabel* FServer = nullptr;
     QString FServerDescription;
     std::function<QString()> FAnswering;
+    QLabel* FSessionWarning = nullptr;
 
     QPointer<QWidget> FForm;
 };

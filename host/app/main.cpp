@@ -211,8 +211,10 @@ int main(int argc, char** argv)
     {
         HostWindow window(form, connection.get(), ServerDescription(*options));
         // With several instances, the status bar names the one that answers.
-        if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get()))
+        if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get())) {
             window.FollowAnsweringServer([network] { return network->AnsweringTarget(); });
+            window.WarnBeforeSessionEnd([network] { return network->SessionEndsUnix(); });
+        }
         window.show();
         if (options->accountSet)
             window.ChooseAccountSet(*options->accountSet);

@@ -58,8 +58,8 @@ Status DatabaseFailed(const std::exception& error)
     return Refused(StatusCode::UNAVAILABLE, QStringLiteral("服务器的数据库暂时无法使用"));
 }
 
-// The caller's session, from the token in its metadata.
-Status Authorise(grpc::ServerContext* context, ServerPool& pool, Session& session)
+// The caller's session, from the token in its metadata; one unused for `idleSeconds` has ended.
+Status Authorise(grpc::ServerContext* context, ServerPool& pool, int64_t idleSeconds, Session& session)
 {
     const auto& metadata = context->client_metadata();
     const auto found = metadata.find("authorization");
@@ -72,7 +72,7 @@ Status Authorise(grpc::ServerContext* context, ServerPool& pool, Session& sessio
         return Busy();
     std::optional<Session> known;
     try {
-        known = LoginStore(**server).Authenticate(token);
+        known = LoginStore(**server).Authenticate(token, idleSeconds);
     } catch (const std::exception& error) {
         return DatabaseFailed(error);
     }
@@ -84,11 +84,12 @@ Status Authorise(grpc::ServerContext* context, ServerPool& pool, Session& sessio
 
 // A request whose fields passed their check (`problem` empty), from a caller with a valid
 // session; the request is refused before the session is looked up.
-Status Admit(grpc::ServerContext* context, ServerPool& pool, const QString& problem, Session& session)
+Status Admit(grpc::ServerContext* context, ServerPool& pool, int64_t idleSeconds, const QString& problem,
+             Session& session)
 {
     if (!problem.isEmpty())
         return Refused(StatusCode::INVALID_ARGUMENT, problem);
-    return Authorise(context, pool, session);
+    return Authorise(context, pool, idleSeconds, session);
 }
 
 // Runs `work` with a lent connection, answering failures of the database as statuses.
@@ -168,7 +169,7 @@ Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* r
 Status BusinessService::Logout(grpc::ServerContext* context, const vqnet::Empty*, vqnet::Empty*)
 {
     Session session;
-    const Status status = Authorise(context, FPool, session);
+    const Status status = Authorise(context, FPool, IdleSeconds(), session);
     if (!status.ok())
         return status;
     const auto found = context->client_metadata().find("authorization");
@@ -193,7 +194,7 @@ Status BusinessService::Health(grpc::ServerContext*, const vqnet::Empty*, vqnet:
 Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequest* request, vqnet::CallReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, CheckCall(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckCall(*request), session); !admitted.ok())
         return admitted;
     // A caller that gave up changes nothing by going away: do not start its step.
     if (context->IsCancelled())
@@ -213,7 +214,7 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
 Status BusinessService::CurrentUser(grpc::ServerContext* context, const vqnet::Empty*, vqnet::UserReply* reply)
 {
     Session session;
-    const Status status = Authorise(context, FPool, session);
+    const Status status = Authorise(context, FPool, IdleSeconds(), session);
     if (status.ok())
         reply->set_user_id(static_cast<int32_t>(session.userId));
     return status;
@@ -223,7 +224,7 @@ Status BusinessService::Dictionary(grpc::ServerContext* context, const vqnet::Di
                                    vqnet::DictionaryReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, CheckDictionary(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckDictionary(*request), session); !admitted.ok())
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         QList<vqserver::DirectoryItem> items;
@@ -243,7 +244,7 @@ Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::Boo
                                   vqnet::BookGrantReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, CheckBookGrant(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckBookGrant(*request), session); !admitted.ok())
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         int bits = 0;
@@ -258,7 +259,7 @@ Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::Boo
 Status BusinessService::DatabaseDate(grpc::ServerContext* context, const vqnet::Empty*, vqnet::DatabaseDateReply* reply)
 {
     Session session;
-    const Status status = Authorise(context, FPool, session);
+    const Status status = Authorise(context, FPool, IdleSeconds(), session);
     if (!status.ok())
         return status;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
@@ -273,7 +274,7 @@ Status BusinessService::RevokeSessions(grpc::ServerContext* context, const vqnet
                                        vqnet::RevokeSessionsReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, CheckRevokeSessions(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckRevokeSessions(*request), session); !admitted.ok())
         return admitted;
     if (session.role != vqserver::Role::Admin)
         return Refused(StatusCode::PERMISSION_DENIED, QStringLiteral("需要管理员权限"));

@@ -37,6 +37,8 @@ public:
                                 vqnet::RevokeSessionsReply* reply) override;
 
 private:
+    int64_t IdleSeconds() const { return int64_t(FSettings.sessionIdleMinutes) * 60; }
+
     DaemonSettings FSettings;
     ServerPool& FPool;
     // Verified when a login names no user, so that an unknown name costs as long as a known one.

@@ -22,7 +22,8 @@ lines or as flags (flags win):
   workers N                    business calls run at once (default 8)
   max-request-bytes N          largest request taken (default 1048576)
   max-reply-bytes N            largest answer sent (default 268435456)
-  session-minutes N            lifetime of a login session (default 480)
+  session-minutes N            absolute end of a login session, however used (default 720)
+  session-idle-minutes N       a session unused this long ends before (default 60)
   login-failure-delay-ms N     delay of a failed login, times the user's failures (max 8)
   shutdown-grace-seconds N     on SIGTERM, how long running calls may take to finish
 )"
@@ -88,6 +89,7 @@ const std::vector<Option>& Options()
         {"max-request-bytes", true, Number(&DaemonSettings::maxRequestBytes, 1024)},
         {"max-reply-bytes", true, Number(&DaemonSettings::maxReplyBytes, 1024)},
         {"session-minutes", true, Number(&DaemonSettings::sessionMinutes, 1)},
+        {"session-idle-minutes", true, Number(&DaemonSettings::sessionIdleMinutes, 1)},
         {"login-failure-delay-ms", true, Number(&DaemonSettings::loginFailureDelayMs, 0)},
         {"shutdown-grace-seconds", true, Number(&DaemonSettings::shutdownGraceSeconds, 0)},
 #ifdef VQSERVERD_FAULT_DRILLS

@@ -18,7 +18,8 @@ struct DaemonSettings {
     int workers = 8;               // database connections, and so business calls at once
     int maxRequestBytes = 1024 * 1024;
     int maxReplyBytes = 256 * 1024 * 1024;
-    int sessionMinutes = 8 * 60;
+    int sessionMinutes = 12 * 60;     // the absolute end of a login session, however used
+    int sessionIdleMinutes = 60;      // a session unused this long ends before that
     int loginFailureDelayMs = 1000;   // grows with each further failure of the same user
     int shutdownGraceSeconds = 30;
     int pauseBeforeCommitMs = 0;   // fault drills: hold every change just before it commits

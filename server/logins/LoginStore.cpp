@@ -95,7 +95,7 @@ std::string LoginStore::OpenSession(int64_t userId, int64_t lifetimeSeconds)
             .Bind(1, userId)
             .Bind(2, now)
             .Run();
-        db.Prepare("INSERT INTO user_sessions(vc_digest, l_user, l_created, l_expires) VALUES (?1, ?2, ?3, ?4)")
+        db.Prepare("INSERT INTO user_sessions(vc_digest, l_user, l_created, l_expires, l_used) VALUES (?1, ?2, ?3, ?4, ?3)")
             .Bind(1, QString::fromLatin1(TokenDigest(token)))
             .Bind(2, userId)
             .Bind(3, now)
@@ -105,22 +105,38 @@ std::string LoginStore::OpenSession(int64_t userId, int64_t lifetimeSeconds)
     return token;
 }
 
-std::optional<Session> LoginStore::Authenticate(const std::string& token)
+std::optional<Session> LoginStore::Authenticate(const std::string& token, int64_t idleSeconds)
 {
     // Tokens are 64 hex digits; anything else cannot be one of ours.
     if (token.size() != TokenBytes * 2)
         return std::nullopt;
+    const QString digest = QString::fromLatin1(TokenDigest(token));
+    const int64_t now = NowUnix();
     std::optional<Session> session;
+    int64_t lastUse = now;
     FServer.InReadTransaction([&] {
+        // A session of before the use was noted counts as used when it began.
         Statement& select = FServer.Database().Prepare(
-            "SELECT s.l_user, COALESCE(l.l_role, 0), s.l_expires FROM user_sessions s "
+            "SELECT s.l_user, COALESCE(l.l_role, 0), s.l_expires, "
+            "CASE WHEN s.l_used > s.l_created THEN s.l_used ELSE s.l_created END FROM user_sessions s "
             "LEFT JOIN user_logins l ON l.l_user = s.l_user "
             "WHERE s.vc_digest = ?1 AND s.l_revoked = 0 AND s.l_expires > ?2");
-        select.Bind(1, QString::fromLatin1(TokenDigest(token))).Bind(2, NowUnix());
-        if (select.Step())
-            session = Session{select.Int64(0), select.Int(1) == 1 ? Role::Admin : Role::User, select.Int64(2)};
+        select.Bind(1, digest).Bind(2, now);
+        if (select.Step()) {
+            lastUse = select.Int64(3);
+            if (idleSeconds <= 0 || lastUse > now - idleSeconds)
+                session = Session{select.Int64(0), select.Int(1) == 1 ? Role::Admin : Role::User, select.Int64(2)};
+        }
         select.Reset();
     });
+    if (session && idleSeconds > 0 && now - lastUse >= UseNoteSeconds)
+        FServer.InWriteTransaction([&] {
+            FServer.Database()
+                .Prepare("UPDATE user_sessions SET l_used = ?2 WHERE vc_digest = ?1 AND l_used < ?2")
+                .Bind(1, digest)
+                .Bind(2, now)
+                .Run();
+        });
     return session;
 }
 

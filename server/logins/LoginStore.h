@@ -48,7 +48,7 @@ struct OpenSessionEntry {
 struct Session {
     int64_t userId = 0;
     Role role = Role::User;
-    int64_t expiresUnix = 0;
+    int64_t expiresUnix = 0;   // the absolute end, whatever the use
 };
 
 class LoginStore {
@@ -60,11 +60,14 @@ public:
     // A failed login: one more in the count, which the answer's delay grows with. Answers
     // the new count.
     int RecordFailure(int64_t userId);
-    // Opens a session for the user (resetting the failure count), answers its token. The
-    // token is never stored: only its hash is.
+    // Opens a session for the user (resetting the failure count) that ends `lifetimeSeconds`
+    // from now at the latest; answers its token. The token is never stored: only its hash is.
     std::string OpenSession(int64_t userId, int64_t lifetimeSeconds);
-    // The session of a token that is known, not revoked and not expired.
-    std::optional<Session> Authenticate(const std::string& token);
+    // The session of a token that is known, not revoked, not at its end and, with
+    // `idleSeconds` > 0, used within the last `idleSeconds`. A use is noted (at most once in
+    // UseNoteSeconds), so that a session in use goes on until its absolute end.
+    std::optional<Session> Authenticate(const std::string& token, int64_t idleSeconds = 0);
+    static constexpr int64_t UseNoteSeconds = 60;
     void CloseSession(const std::string& token);
     // Revokes every open session of the user; answers how many.
     int RevokeSessions(int64_t userId);

@@ -192,7 +192,10 @@ TEST_P(UnknownSwitchDateAskedAgain, readsTheSwitchDateAgainAfterTheListAndOnlyOn
     QCoreApplication::processEvents();
     Idle();
 
-    EXPECT_EQ(Server->MethodsCalled(), (QStringList{SwitchListMethod, QStringLiteral("Get_Account_SysParam")}));
+    // The table of enciphered parameters is read once in the module's life, whenever that is.
+    QStringList called = Server->MethodsCalled();
+    called.removeAll(QStringLiteral("Get_SysParam_Encrypt"));
+    EXPECT_EQ(called, (QStringList{SwitchListMethod, QStringLiteral("Get_Account_SysParam")}));
     EXPECT_TRUE(Form->SwitchDateParamKnown());
     EXPECT_TRUE(Form->actQR->Enabled());
 }

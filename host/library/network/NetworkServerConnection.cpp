@@ -106,6 +106,7 @@ struct NetworkServerConnection::Impl {
     mutable std::mutex mutex;   // guards the session below and the last error
     std::string token;
     int userId = 0;
+    int64_t sessionEndsUnix = 0;
     QSet<QString> readOnlyMethods;
     QString lastError;
 
@@ -187,6 +188,7 @@ QString NetworkServerConnection::LogIn(const QString& userName, const QByteArray
     std::lock_guard lock(FImpl->mutex);
     FImpl->token = reply.token();
     FImpl->userId = reply.user_id();
+    FImpl->sessionEndsUnix = reply.expires_unix();
     FImpl->readOnlyMethods = std::move(readOnly);
     return QString();
 }
@@ -344,4 +346,10 @@ QString NetworkServerConnection::AnsweringTarget() const
 {
     const int index = FImpl->answered.load();
     return index >= 0 && index < FImpl->settings.targets.size() ? FImpl->settings.targets[index] : QString();
+}
+
+int64_t NetworkServerConnection::SessionEndsUnix() const
+{
+    std::lock_guard lock(FImpl->mutex);
+    return FImpl->token.empty() ? 0 : FImpl->sessionEndsUnix;
 }

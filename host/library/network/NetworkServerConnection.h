@@ -11,6 +11,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 
 namespace NetworkReply {
@@ -49,6 +51,9 @@ public:
     QString LastError() const;
     // The instance (HOST:PORT) that answered the last call; empty before any answered.
     QString AnsweringTarget() const;
+    // When the session of the last login ends at the latest, however used (Unix seconds; 0
+    // while logged out).
+    int64_t SessionEndsUnix() const;
 
 private:
     BusinessResult CallMethod(const QString& method, const QString& request, IAnswerDataSink* sink);

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QPointer>
+#include <QDateTime>
 #include <QEventLoop>
 #include <QTimer>
 #include <QTemporaryDir>
@@ -86,6 +87,33 @@ TEST(HostWindow, shouldNameTheServerThatAnsweredLast)
         answering = QStringLiteral("b:2");
         GoIdle();
         EXPECT_TRUE(host.StatusText().endsWith(QStringLiteral("服务器：b:2"))) << host.StatusText().toStdString();
+    }
+    SetIniFilename(QString());
+}
+
+// Five minutes before the session's absolute end the status bar says when the user must log
+// in again; before that, and without a session end, it says nothing.
+TEST(HostWindow, shouldWarnFiveMinutesBeforeTheSessionEnds)
+{
+    QTemporaryDir dir;
+    SetIniFilename(dir.filePath(QStringLiteral("vqhost.ini")));
+    ScriptedServerConnection server;
+    {
+        HostWindow quiet(new TForm, &server);
+        quiet.WarnBeforeSessionEnd([] { return int64_t(0); });
+        EXPECT_EQ(quiet.SessionWarning(), QString());
+    }
+    {
+        HostWindow later(new TForm, &server);
+        later.WarnBeforeSessionEnd([] { return QDateTime::currentSecsSinceEpoch() + 3600; });
+        EXPECT_EQ(later.SessionWarning(), QString());
+    }
+    {
+        HostWindow soon(new TForm, &server);
+        const int64_t ends = QDateTime::currentSecsSinceEpoch() + 240;
+        soon.WarnBeforeSessionEnd([ends] { return ends; });
+        EXPECT_EQ(soon.SessionWarning(), QStringLiteral("登录将于 %1 到期，请保存工作，届时需重新登录")
+                                             .arg(QDateTime::fromSecsSinceEpoch(ends).toString(QStringLiteral("HH:mm"))));
     }
     SetIniFilename(QString());
 }

@@ -103,6 +103,49 @@ TEST_F(Logins, failuresAreCountedUntilTheNextLoginAndAPasswordChangeEndsSessions
     EXPECT_TRUE(PasswordHash::Verify(record->passwordHash, QByteArrayLiteral("a new password")));
 }
 
+// A session ends when unused for the idle time, and at its absolute end however used; a use
+// renews the idle time.
+TEST_F(Logins, aSessionEndsWhenUnusedForTheIdleTimeAndAtItsEndHoweverUsed)
+{
+    constexpr int64_t Idle = 3600;
+    const std::string token = Store->OpenSession(Demo::ClerkUser, 12 * 3600);
+    const auto setSession = [&](const char* sql, int64_t value) {
+        Server->InWriteTransaction([&] {
+            Server->Database().Prepare(sql).Bind(1, value).Bind(2, QString::fromLatin1(LoginStore::TokenDigest(token))).Run();
+        });
+    };
+    const auto lastUse = [&] {
+        int64_t used = 0;
+        Server->InReadTransaction([&] {
+            used = *Server->Database()
+                        .Prepare("SELECT l_used FROM user_sessions WHERE vc_digest = ?1")
+                        .Bind(1, QString::fromLatin1(LoginStore::TokenDigest(token)))
+                        .ScalarInt64();
+        });
+        return used;
+    };
+    const int64_t now = LoginStore::NowUnix();
+
+    // Begun two hours ago, used half an hour ago: it goes on, and this use is noted.
+    setSession("UPDATE user_sessions SET l_created = ?1 WHERE vc_digest = ?2", now - 7200);
+    setSession("UPDATE user_sessions SET l_used = ?1 WHERE vc_digest = ?2", now - 1800);
+    ASSERT_TRUE(Store->Authenticate(token, Idle));
+    EXPECT_GE(lastUse(), now);
+    // Unused for longer than the idle time: ended (without an idle time it would go on).
+    setSession("UPDATE user_sessions SET l_used = ?1 WHERE vc_digest = ?2", now - Idle - 5);
+    setSession("UPDATE user_sessions SET l_created = ?1 WHERE vc_digest = ?2", now - Idle - 5);
+    EXPECT_FALSE(Store->Authenticate(token, Idle));
+    EXPECT_TRUE(Store->Authenticate(token));
+    // A session of before uses were noted counts from its start.
+    setSession("UPDATE user_sessions SET l_used = ?1 WHERE vc_digest = ?2", 0);
+    EXPECT_FALSE(Store->Authenticate(token, Idle));
+    setSession("UPDATE user_sessions SET l_created = ?1 WHERE vc_digest = ?2", now - 60);
+    EXPECT_TRUE(Store->Authenticate(token, Idle));
+    // In use all along, it still ends at its absolute end.
+    setSession("UPDATE user_sessions SET l_expires = ?1 WHERE vc_digest = ?2", now - 1);
+    EXPECT_FALSE(Store->Authenticate(token, Idle));
+}
+
 TEST_F(Logins, administrationRefusesWhatWouldBreakTheOneLoginPerUserRule)
 {
     auto refusal = [](const std::function<void()>& work) {
