@@ -306,7 +306,8 @@ private:
     void StoreColumnWidth(const TColumnEh* Column);
     void AddDefaultWidthsItem();
     // The node ID the record actions act on: the current record's, in multi-select mode the
-    // first selected one's, during a double click with MultiSelectEx the double-clicked one's.
+    // first selected one's, during a double click with MultiSelectEx (while records stay
+    // selected) the double-clicked one's.
     Variant TargetNodeID();
 
     QString FColumnWidthsSection;
@@ -316,4 +317,24 @@ private:
     std::optional<Variant> FDoubleClickTarget;
     // The status columns that verify mode added itself, the only ones it takes away again.
     QList<QPointer<TColumnEh>> FVerifyAddedColumns;
+    // How an owner's own column of a status field looked before verify mode gave it its own
+    // title and width: what it gets back when verify mode goes.
+    struct TOwnerColumnLook {
+        QPointer<TColumnEh> Column;
+        int Index = -1;
+        bool WasLast = false;
+        QPointer<TColumnEh> Follower;   // the column it stood in front of, unless it was last
+        QString Caption;
+        TAlignment TitleAlignment = taLeftJustify;
+        int Width = 0;
+        TAlignment Alignment = taLeftJustify;
+        bool WordWrap = false;
+        bool Checkboxes = false;
+        bool AutoFitColWidth = true;
+        QStringList KeyList;
+        QStringList PickList;
+    };
+    QList<TOwnerColumnLook> FVerifyOwnerColumns;
+    TOwnerColumnLook LookOf(TColumnEh* Column) const;
+    void RestoreLook(const TOwnerColumnLook& Look);
 };

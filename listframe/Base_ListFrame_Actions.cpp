@@ -169,9 +169,11 @@ void TBaseListFrame::GridListDblClick(QObject* Sender)
         return;
     // With MultiSelectEx the first press only added the row to (or took it from) the
     // selection; the user still means the row that was double-clicked, which that press made
-    // current, not the first one selected.
+    // current, not the first one selected. A press that left nothing selected leaves the
+    // record actions nothing to act on, as any empty selection does.
+    const bool actOnClickedRow = FMultiSelectEx && GetMultiSelect() && FSelection->Count() > 0;
     const QScopedValueRollback<std::optional<Variant>> target(
-        FDoubleClickTarget, FMultiSelectEx && GetMultiSelect() ? std::optional(GetCurrentNodeID()) : std::nullopt);
+        FDoubleClickTarget, actOnClickedRow ? std::optional(GetCurrentNodeID()) : std::nullopt);
     RunMenuEntry(NacEdit, acEdit);
     RunMenuEntry(NacOpen, acOpen);
 }

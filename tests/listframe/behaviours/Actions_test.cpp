@@ -16,6 +16,8 @@
 #include <QClipboard>
 #include <QHBoxLayout>
 #include <QTest>
+#include <ostream>
+#include <vector>
 
 namespace {
 
@@ -455,16 +457,53 @@ TEST_F(DoubleClicks, shouldActOnTheRowThatTheFirstPressSelectedInMultiSelect)
     EXPECT_EQ(SelectionText(), "4");
 }
 
-TEST_F(DoubleClicks, shouldActOnTheDoubleClickedRowWithMultiSelectEx)
+// With MultiSelectEx the first press of a double click adds the row to the selection or takes
+// it out (OnCanSelect may refuse it); what is selected then decides whether anything runs.
+struct ExDoubleClickCase {
+    const char* name;
+    std::vector<int> selectedBefore;
+    int clicked;
+    bool refuseClicked;     // OnCanSelect refuses the double-clicked row
+    const char* expected;   // the events the double click raises
+    friend void PrintTo(const ExDoubleClickCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ExDoubleClicks : public DoubleClicks, public ::testing::WithParamInterface<ExDoubleClickCase> {};
+
+TEST_P(ExDoubleClicks, shouldActOnTheDoubleClickedRowOnlyWhileRecordsStaySelected)
 {
+    // Given a list with MultiSelectEx and the rows of the case selected by Ctrl+clicks
     Load(5);
     Track();
-    GoTo(2);
-    Frame->SetMultiSelect(true);   // 2 selected
+    Frame->SetMultiSelect(true);
     Frame->SetMultiSelectEx(true);
-    DoubleClick(CellCenter("vc_name", 4));
-    EXPECT_EQ(Events.join(','), "edit:4,open:4");
+    Click(TitleCenter("_Select"));   // none selected
+    QStringList selected;
+    for (int id : GetParam().selectedBefore) {
+        Click(CellCenter("vc_name", id), Qt::LeftButton, Qt::ControlModifier);
+        selected << QString::number(id);
+    }
+    ASSERT_EQ(SelectionText(), selected.join(','));
+    const int clicked = GetParam().clicked;
+    if (GetParam().refuseClicked)
+        Frame->SetOnCanSelect(TCanSelectEvent([clicked](const Variant& id, bool& canSelect) {
+            canSelect = id.ToString() != QString::number(clicked);
+        }));
+
+    // When the row is double-clicked
+    DoubleClick(CellCenter("vc_name", clicked));
+
+    // Then the edit and view entries run on it, or nothing runs
+    EXPECT_EQ(Events.join(','), GetParam().expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Actions, ExDoubleClicks,
+    ::testing::Values(ExDoubleClickCase{"addsTheRow", {2}, 4, false, "edit:4,open:4"},
+                      ExDoubleClickCase{"takesOutOneOfTwo", {2, 4}, 4, false, "edit:4,open:4"},
+                      ExDoubleClickCase{"takesOutTheOnlyOne", {4}, 4, false, ""},
+                      ExDoubleClickCase{"refusedWithNothingSelected", {}, 4, true, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DoubleClicks, shouldRunNothingWithAnEmptySelection)
 {

@@ -13,6 +13,8 @@
 #include "TPopupMenu.h"
 
 #include <QFont>
+#include <ostream>
+#include <string>
 
 namespace {
 
@@ -223,6 +225,80 @@ TEST_F(VerifyMode, shouldReapplyAnOwnersColumnInPlaceAndKeepItWhenOff)
     Frame->SetVerifyEnabled(false);
     EXPECT_EQ(ColumnOrder(), "l_id,vc_name,n_je,VC_MAKER,l_note");
 }
+
+// A column as the list shows it, in one line: title, title alignment, width, cell alignment,
+// word wrap, check boxes, fitting, position and value lists.
+std::string LookOf(const TColumnEh* column)
+{
+    const auto name = [](TAlignment a) {
+        return a == taLeftJustify ? QStringLiteral("left") : a == taRightJustify ? QStringLiteral("right")
+                                                                                 : QStringLiteral("center");
+    };
+    return QStringLiteral("%1 (%2)|width %3|%4|wrap %5|box %6|fit %7|at %8|%9=%10")
+        .arg(column->Title()->Caption(), name(column->Title()->Alignment()))
+        .arg(column->Width())
+        .arg(name(column->Alignment()))
+        .arg(column->WordWrap())
+        .arg(column->Checkboxes())
+        .arg(column->AutoFitColWidth())
+        .arg(column->Index())
+        .arg(column->KeyList().join(','), column->PickList().join(','))
+        .toStdString();
+}
+
+struct OwnColumnCase {
+    const char* name;
+    const char* field;
+    const char* spec;
+    const char* keys;    // the owner's value lists, "" for none
+    const char* picks;
+    bool multiSelectMeanwhile;   // multi-select goes on in verify mode and off after it
+    friend void PrintTo(const OwnColumnCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class VerifyOwnColumns : public VerifyMode, public ::testing::WithParamInterface<OwnColumnCase> {};
+
+TEST_P(VerifyOwnColumns, shouldGiveTheOwnersColumnBackAsTheOwnerMadeIt)
+{
+    // Given an owner's own column of a status field, with its own spec and value lists
+    const OwnColumnCase& c = GetParam();
+    TColumnEh* own = Frame->ColumnByFieldName(c.field, true);
+    Frame->ApplyColumnSpec(own, c.spec);
+    if (*c.keys) {
+        own->SetKeyList(QString(c.keys).split(','));
+        own->SetPickList(QString(c.picks).split(','));
+    }
+    Load(3);
+    const std::string ownLook = LookOf(own);
+    const std::string ownOrder = ColumnOrder().toStdString();
+
+    for (int round = 1; round <= 2; ++round) {
+        // When verify mode comes and goes
+        Frame->SetVerifyEnabled(true);
+        ASSERT_EQ(Column(c.field), own) << "verify mode uses the owner's column";
+        EXPECT_NE(LookOf(own), ownLook) << "verify mode shows its own title and width";
+        if (c.multiSelectMeanwhile)
+            Frame->SetMultiSelect(true);
+        Frame->SetVerifyEnabled(false);
+        if (c.multiSelectMeanwhile)
+            Frame->SetMultiSelect(false);
+
+        // Then the column is the owner's again, in every setting and in its place
+        ASSERT_EQ(Column(c.field), own);
+        EXPECT_EQ(LookOf(own), ownLook) << "round " << round;
+        EXPECT_EQ(ColumnOrder().toStdString(), ownOrder) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Verify, VerifyOwnColumns,
+    ::testing::Values(
+        OwnColumnCase{"statusInTheMiddle", "L_XGBZ", "width=45;title=标志;align=center;wordwrap=true;autowidth=false;index=1",
+                      "0,1", "否,是", false},
+        OwnColumnCase{"statusFollowingItsField", "L_XGBZ", "width=40;title=标志", "", "", true},
+        OwnColumnCase{"makerWithOwnLists", "VC_MAKER", "width=80;title=经办;align=center", "u0,u1", "甲,乙", false},
+        OwnColumnCase{"verifierWithoutTitle", "VC_FHR", "width=90", "", "", true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(VerifyMode, shouldKeepTheValueListsSingleWhenSwitchedOnAgain)
 {
