@@ -80,6 +80,17 @@ protected:
             return answer(called, request);
         };
     }
+    // The form on account set 12 with a record whose day can be completed, and the check of
+    // the day's completion held at the server until `gate` opens.
+    void ReadyToCompleteTheDay(Gate& gate)
+    {
+        HoldAtServer(QStringLiteral("LCCP_DRZWWC_JY"), gate);
+        Server->Rows = {SwitchRow{31, 12, Dec01 - 3}, SwitchRow{47, 12, Dec01 - 2}};
+        ShowForm();
+        Choose(QStringLiteral("12"));
+        Idle();
+        ASSERT_TRUE(Form->btnWC->isEnabled());
+    }
     bool AnyBusyBox() const
     {
         for (const QString& line : BoxLines())
@@ -153,12 +164,9 @@ TEST_F(HeldWhileWaiting, aRebuildDuringAListLoadWaitsUntilTheLoadHasWrittenItsLi
 TEST_F(HeldWhileWaiting, aDeferredDeleteOfTheFormDuringASwitchStepFreesItOnceTheStepIsOver)
 {
     Gate gate;
-    HoldAtServer(QStringLiteral("LCCP_DRZWWC_JY"), gate);
-    Server->Rows = {SwitchRow{31, 12, Dec01 - 3}, SwitchRow{47, 12, Dec01 - 2}};
-    ShowForm();
-    Choose(QStringLiteral("12"));
-    Idle();
-    ASSERT_TRUE(Form->btnWC->isEnabled());
+    ReadyToCompleteTheDay(gate);
+    if (HasFatalFailure())
+        return;
     QPointer<QWidget> form = Form;
 
     DuringTheWait host(gate, [&] {
@@ -184,11 +192,9 @@ TEST_F(HeldWhileWaiting, aDeferredDeleteOfTheFormDuringASwitchStepFreesItOnceThe
 TEST_F(HeldWhileWaiting, aCloseFromTheHostDuringASwitchStepIsCarriedOutOnceTheStepIsOver)
 {
     Gate gate;
-    HoldAtServer(QStringLiteral("LCCP_DRZWWC_JY"), gate);
-    Server->Rows = {SwitchRow{31, 12, Dec01 - 3}, SwitchRow{47, 12, Dec01 - 2}};
-    ShowForm();
-    Choose(QStringLiteral("12"));
-    Idle();
+    ReadyToCompleteTheDay(gate);
+    if (HasFatalFailure())
+        return;
     bool closedAtOnce = true;
     bool visibleDuringTheStep = false;
 
@@ -215,12 +221,9 @@ TEST_F(HeldWhileWaiting, aBoxThatOpensDuringTheWaitTakesInputAndTheIndicatorGive
 {
     TScopedMessageBoxService realBoxes(nullptr);
     Gate gate;
-    HoldAtServer(QStringLiteral("LCCP_DRZWWC_JY"), gate);
-    Server->Rows = {SwitchRow{31, 12, Dec01 - 3}, SwitchRow{47, 12, Dec01 - 2}};
-    ShowForm();
-    Choose(QStringLiteral("12"));
-    Idle();
-    ASSERT_TRUE(Form->btnWC->isEnabled());
+    ReadyToCompleteTheDay(gate);
+    if (HasFatalFailure())
+        return;
 
     int stage = 0;
     int answer = 0;
