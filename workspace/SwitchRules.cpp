@@ -2,6 +2,8 @@
 
 #include "vqDateUtils.h"
 
+#include <optional>
+
 namespace {
 
 TSwitchRule Offered()
@@ -24,14 +26,27 @@ bool ChosenAccountSet(const TSwitchSituation& s, int& id)
     return ok;
 }
 
-int GrantOf(const TSwitchSituation& s, int accountSet)
+BookGrantAnswer GrantOf(const TSwitchSituation& s, int accountSet)
 {
-    return s.GrantOf ? s.GrantOf(accountSet) : 0;
+    return s.GrantOf ? s.GrantOf(accountSet) : BookGrantAnswer{};
 }
 
 QString NoGrant(TSwitchAction action)
 {
     return QStringLiteral("当前用户没有本账套“%1”的权限").arg(SwitchActionCaption(action));
+}
+
+// Whether the user lacks the action's right on the account set. Rights that could not be read
+// are unknown, not "none": the reason says what happened, and the next read that succeeds
+// decides again.
+std::optional<TSwitchRule> GrantRefusal(const TSwitchSituation& s, int accountSet, int bit, TSwitchAction action)
+{
+    const BookGrantAnswer grant = GrantOf(s, accountSet);
+    if (!grant.failure.isEmpty())
+        return Refused(QStringLiteral("未能读取本账套的权限：%1").arg(grant.failure));
+    if ((grant.bits & bit) == 0)
+        return Refused(NoGrant(action));
+    return std::nullopt;
 }
 
 QString SwitchInForce(const TSwitchSituation& s)
@@ -50,8 +65,8 @@ TSwitchRule DayCompleteRule(const TSwitchSituation& s)
     int id = 0;
     if (!ChosenAccountSet(s, id))
         return Refused(QStringLiteral("未选择账套"));
-    if ((GrantOf(s, id) & GrantDayComplete) == 0)
-        return Refused(NoGrant(TSwitchAction::DayComplete));
+    if (const std::optional<TSwitchRule> refused = GrantRefusal(s, id, GrantDayComplete, TSwitchAction::DayComplete))
+        return *refused;
     if (!s.SwitchDateParamKnown)
         return Refused(SwitchDateUnknown());
     if (!s.SwitchDateParam.isEmpty())
@@ -125,8 +140,8 @@ TSwitchRule RecordRule(const QString& act, const TSwitchSituation& s)
     if (r.Ztbh != chosen)
         return Refused(QStringLiteral("当前记录不是所选账套的记录"));
     const int bit = confirm ? GrantConfirm : GrantUndo;
-    if ((GrantOf(s, r.Ztbh) & bit) == 0)
-        return Refused(NoGrant(action));
+    if (const std::optional<TSwitchRule> refused = GrantRefusal(s, r.Ztbh, bit, action))
+        return *refused;
     if (!r.HasQhrq || Trunc(r.Qhrq) != Trunc(s.SwitchDate))
         return Refused(QStringLiteral("当前记录不是所选切换日期（%1）的记录").arg(vqDateToStr(s.SwitchDate)));
     if (!r.HasDrzwwc || r.Drzwwc != 1)

@@ -2,6 +2,8 @@
 // that keeps it back, so that the enabling and the hint of an action come from one place.
 #pragma once
 
+#include "ServerConnection.h"
+
 #include <QString>
 #include <functional>
 
@@ -24,7 +26,8 @@ struct TSwitchRecordView {
 // What the workspace shows when the rules are asked.
 struct TSwitchSituation {
     QString AccountSet;                  // the chooser's value; empty while none is chosen
-    std::function<int(int)> GrantOf;     // the user's rights bits for an account set id
+    // The user's rights on an account set id, or why they could not be read.
+    std::function<BookGrantAnswer(int)> GrantOf;
     bool ListReached = false;            // a node is selected and the list asked about is its list
     bool MultiSelect = false;            // that list is in multi-select mode
     bool ListHasRecords = false;         // its data set exists, is open and is not empty

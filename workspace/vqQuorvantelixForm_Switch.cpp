@@ -118,7 +118,7 @@ TSwitchSituation TvqQuorvantelixForm::Situation(const TBaseListFrame* list) cons
 {
     TSwitchSituation s;
     s.AccountSet = cb_ztbh->Value();
-    s.GrantOf = [this](int accountSet) { return cb_ztbh->GetBookGrant(accountSet); };
+    s.GrantOf = [this](int accountSet) { return cb_ztbh->ReadBookGrant(accountSet); };
     s.SwitchDate = dtpQhrq->GetDate();
     s.SwitchDateParam = FSwitchDateParam;
     s.SwitchDateParamKnown = FSwitchDateParamKnown;

@@ -34,3 +34,8 @@ void SetServerConnection(IServerConnection* connection)
 {
     installedConnection = connection;
 }
+
+BookGrantAnswer IServerConnection::ReadBookGrant(int accountSetId)
+{
+    return {BookGrant(accountSetId), QString()};
+}

@@ -27,6 +27,12 @@ struct DictionaryItem {
     QString caption;
 };
 
+// The user's rights on an account set as read from the server, or why they could not be read.
+struct BookGrantAnswer {
+    int bits = 0;
+    QString failure;   // empty when the rights were read
+};
+
 // Takes a business method's data piece by piece while the connection reads or writes it, so
 // that a large answer never needs to be whole in memory. Called on the thread of the call.
 // The size of the pieces a connection hands a data sink: large enough that handing them costs
@@ -64,6 +70,10 @@ public:
     virtual QList<DictionaryItem> Dictionary(const QString& name) = 0;
     // The rights bits of the current user for one account set (0 when none).
     virtual int BookGrant(int accountSetId) = 0;
+    // The same, telling a failed read from "no rights": a connection whose read can fail says
+    // why (the server cannot be reached, its database is unavailable, the login has ended).
+    // The default reads BookGrant, which never fails.
+    virtual BookGrantAnswer ReadBookGrant(int accountSetId);
     // The server's current date and time as an OLE Automation day number.
     virtual double DatabaseDate() = 0;
 };

@@ -195,6 +195,12 @@ int TvqComboBook::GetBookGrant(int accountSetId) const
     return connection ? connection->BookGrant(accountSetId) : 0;
 }
 
+BookGrantAnswer TvqComboBook::ReadBookGrant(int accountSetId) const
+{
+    IServerConnection* connection = ServerConnection();
+    return connection ? connection->ReadBookGrant(accountSetId) : BookGrantAnswer{};
+}
+
 const TNotifyEvent& TvqComboBook::OnChange() const
 {
     return d->onChange;

@@ -2,6 +2,7 @@
 // TvqComboBook: the account-set chooser. It offers the account sets of a server dictionary
 // (by default "用户账套", the current user's account sets) and answers the chosen one's id.
 #include "HostLibExport.h"
+#include "ServerConnection.h"
 
 #include "TEvent.h"
 
@@ -65,6 +66,8 @@ public:
     // The current user's rights bits for account set ACCOUNTSETID (0 when none, or when no
     // server connection is installed).
     int GetBookGrant(int accountSetId) const;
+    // The same, or why the rights could not be read (no connection reads as no rights).
+    BookGrantAnswer ReadBookGrant(int accountSetId) const;
 
     // Fired after the value changed (by the user or by SetValue), with the chooser as sender.
     const TNotifyEvent& OnChange() const;

@@ -82,15 +82,20 @@ QList<DictionaryItem> EmbeddedServerConnection::Dictionary(const QString& name)
 
 int EmbeddedServerConnection::BookGrant(int accountSetId)
 {
+    return ReadBookGrant(accountSetId).bits;
+}
+
+BookGrantAnswer EmbeddedServerConnection::ReadBookGrant(int accountSetId)
+{
     const std::lock_guard<std::mutex> lock(FLock);
-    int bits = 0;
+    BookGrantAnswer answer;
     try {
         FServer->InReadTransaction(
-            [&] { bits = vqserver::Directory(FServer->Database()).Grant(FUserId, accountSetId).value_or(0); });
-    } catch (const std::exception&) {
-        bits = 0;
+            [&] { answer.bits = vqserver::Directory(FServer->Database()).Grant(FUserId, accountSetId).value_or(0); });
+    } catch (const std::exception& error) {
+        answer = {0, QStringLiteral("业务数据库暂时无法使用（%1）").arg(QString::fromUtf8(error.what()))};
     }
-    return bits;
+    return answer;
 }
 
 double EmbeddedServerConnection::DatabaseDate()

@@ -29,6 +29,7 @@ public:
     int CurrentUserID() const override;
     QList<DictionaryItem> Dictionary(const QString& name) override;
     int BookGrant(int accountSetId) override;
+    BookGrantAnswer ReadBookGrant(int accountSetId) override;
     double DatabaseDate() override;
 
     // The server behind the connection (for administration and tests).

@@ -56,6 +56,14 @@ public:
         return dictionaries.value(name);
     }
     int BookGrant(int accountSetId) override { return grants.value(accountSetId, 0); }
+    // When set, reading the rights fails with this reason (the server or its database gone).
+    QString grantFailure;
+    BookGrantAnswer ReadBookGrant(int accountSetId) override
+    {
+        if (!grantFailure.isEmpty())
+            return {0, grantFailure};
+        return {BookGrant(accountSetId), QString()};
+    }
     double DatabaseDate() override
     {
         if (throwOnDatabaseDate)

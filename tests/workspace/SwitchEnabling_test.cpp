@@ -48,6 +48,7 @@ QString StateOf(const TAction* action, const char* name)
 }
 
 class SwitchEnabling : public WorkspaceFixture, public ::testing::WithParamInterface<EnablingCase> {};
+class SwitchEnablingWhenRightsAreUnknown : public WorkspaceFixture {};
 
 TEST_P(SwitchEnabling, offersTheActionsTheRulesAllowAndSaysWhyNot)
 {
@@ -162,6 +163,28 @@ INSTANTIATE_TEST_SUITE_P(
                       UnreadSwitchDateCase{"NegativeCodeWithoutMessage", {-3, {}, {}}},
                       UnreadSwitchDateCase{"AnswerThatIsNoRecordSet", {0, QByteArrayLiteral("2019-12-01"), {}}}),
     [](const auto& info) { return std::string(info.param.Name); });
+
+// Rights that could not be read (the server or its database is gone, the login has ended) are
+// unknown, not "none": the actions wait with a hint that says what happened, and the next
+// read that succeeds decides again.
+TEST_F(SwitchEnablingWhenRightsAreUnknown, saysWhatHappenedAndDecidesAgainOnTheNextRead)
+{
+    Server->Rows = {SwitchRow{1, 12, Dec01, 1, 0, 0, 0}};
+    Server->grants[12] = 7;
+    ShowForm();
+    Choose(QStringLiteral("12"));
+    Form->dtpQhrq->SetDate(Dec01);
+    Server->grantFailure = QStringLiteral("服务器的数据库暂时无法使用");
+    Idle();
+
+    const QString unknown = QStringLiteral("未能读取本账套的权限：服务器的数据库暂时无法使用");
+    EXPECT_EQ(StateOf(Form->actWC, "WC") + " | " + StateOf(Form->actQR, "QR"),
+              QStringLiteral("WC off: %1 | QR off: %1").arg(unknown));
+
+    Server->grantFailure.clear();
+    Idle();
+    EXPECT_TRUE(Form->actQR->Enabled()) << Form->actQR->Hint().toStdString();
+}
 
 // How the user asks again for a switch date that could not be read, as the hint advises.
 struct AskAgainCase {

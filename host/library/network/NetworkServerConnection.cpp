@@ -311,16 +311,23 @@ QList<DictionaryItem> NetworkServerConnection::Dictionary(const QString& name)
 
 int NetworkServerConnection::BookGrant(int accountSetId)
 {
+    // A failed read gives no rights: nothing is enabled that the server was not asked about.
+    return ReadBookGrant(accountSetId).bits;
+}
+
+BookGrantAnswer NetworkServerConnection::ReadBookGrant(int accountSetId)
+{
     vqnet::BookGrantRequest request;
     request.set_account_set_id(accountSetId);
     vqnet::BookGrantReply reply;
     const grpc::Status status = FImpl->Invoke(&Stub::BookGrant, request, &reply, true,
                                               FImpl->settings.callDeadlineMs);
     if (!status.ok()) {
-        FImpl->SetLastError(StatusText(status));
-        return 0;   // no rights: nothing is enabled that the server was not asked about
+        const QString failure = StatusText(status);
+        FImpl->SetLastError(failure);
+        return {0, failure};
     }
-    return reply.bits();
+    return {reply.bits(), QString()};
 }
 
 double NetworkServerConnection::DatabaseDate()

@@ -45,6 +45,7 @@ public:
     int CurrentUserID() const override;
     QList<DictionaryItem> Dictionary(const QString& name) override;
     int BookGrant(int accountSetId) override;
+    BookGrantAnswer ReadBookGrant(int accountSetId) override;
     double DatabaseDate() override;
 
     // The last failure of a dictionary, grant or date call (those answer plain values).
