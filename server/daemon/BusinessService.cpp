@@ -58,15 +58,26 @@ Status DatabaseFailed(const std::exception& error)
     return Refused(StatusCode::UNAVAILABLE, QStringLiteral("服务器的数据库暂时无法使用"));
 }
 
-// The caller's session, from the token in its metadata; one unused for `idleSeconds` has ended.
-Status Authorise(grpc::ServerContext* context, ServerPool& pool, int64_t idleSeconds, Session& session)
+// The caller's token, from its metadata; empty when it sent none.
+std::string CallerToken(grpc::ServerContext* context)
 {
     const auto& metadata = context->client_metadata();
     const auto found = metadata.find("authorization");
-    const std::string token =
-        found == metadata.end() ? std::string() : BearerToken(std::string(found->second.data(), found->second.size()));
+    return found == metadata.end() ? std::string() : BearerToken(std::string(found->second.data(), found->second.size()));
+}
+
+// The caller's session, from the token in its metadata; one unused for `idleSeconds` has ended.
+// A session checked a moment ago is taken from `cache` without a look-up of its own.
+Status Authorise(grpc::ServerContext* context, ServerPool& pool, SessionCache& cache, int64_t idleSeconds,
+                 Session& session)
+{
+    const std::string token = CallerToken(context);
     if (token.empty())
         return Refused(StatusCode::UNAUTHENTICATED, QStringLiteral("请先登录"));
+    if (const std::optional<Session> cached = cache.Find(token)) {
+        session = *cached;
+        return Status::OK;
+    }
     std::optional<ServerPool::Lease> server = pool.Borrow(PoolWait);
     if (!server)
         return Busy();
@@ -78,18 +89,19 @@ Status Authorise(grpc::ServerContext* context, ServerPool& pool, int64_t idleSec
     }
     if (!known)
         return Refused(StatusCode::UNAUTHENTICATED, QStringLiteral("登录已失效（过期、被撤销或无效），请重新登录"));
+    cache.Remember(token, *known);
     session = *known;
     return Status::OK;
 }
 
 // A request whose fields passed their check (`problem` empty), from a caller with a valid
 // session; the request is refused before the session is looked up.
-Status Admit(grpc::ServerContext* context, ServerPool& pool, int64_t idleSeconds, const QString& problem,
-             Session& session)
+Status Admit(grpc::ServerContext* context, ServerPool& pool, SessionCache& cache, int64_t idleSeconds,
+             const QString& problem, Session& session)
 {
     if (!problem.isEmpty())
         return Refused(StatusCode::INVALID_ARGUMENT, problem);
-    return Authorise(context, pool, idleSeconds, session);
+    return Authorise(context, pool, cache, idleSeconds, session);
 }
 
 // Runs `work` with a lent connection, answering failures of the database as statuses.
@@ -169,11 +181,11 @@ Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* r
 Status BusinessService::Logout(grpc::ServerContext* context, const vqnet::Empty*, vqnet::Empty*)
 {
     Session session;
-    const Status status = Authorise(context, FPool, IdleSeconds(), session);
+    const Status status = Authorise(context, FPool, FSessions, IdleSeconds(), session);
     if (!status.ok())
         return status;
-    const auto found = context->client_metadata().find("authorization");
-    const std::string token = BearerToken(std::string(found->second.data(), found->second.size()));
+    const std::string token = CallerToken(context);
+    FSessions.Forget(token);
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         LoginStore(server).CloseSession(token);
         return Status::OK;
@@ -194,7 +206,7 @@ Status BusinessService::Health(grpc::ServerContext*, const vqnet::Empty*, vqnet:
 Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequest* request, vqnet::CallReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckCall(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckCall(*request), session); !admitted.ok())
         return admitted;
     // A caller that gave up changes nothing by going away: do not start its step.
     if (context->IsCancelled())
@@ -214,7 +226,7 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
 Status BusinessService::CurrentUser(grpc::ServerContext* context, const vqnet::Empty*, vqnet::UserReply* reply)
 {
     Session session;
-    const Status status = Authorise(context, FPool, IdleSeconds(), session);
+    const Status status = Authorise(context, FPool, FSessions, IdleSeconds(), session);
     if (status.ok())
         reply->set_user_id(static_cast<int32_t>(session.userId));
     return status;
@@ -224,7 +236,7 @@ Status BusinessService::Dictionary(grpc::ServerContext* context, const vqnet::Di
                                    vqnet::DictionaryReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckDictionary(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckDictionary(*request), session); !admitted.ok())
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         QList<vqserver::DirectoryItem> items;
@@ -244,7 +256,7 @@ Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::Boo
                                   vqnet::BookGrantReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckBookGrant(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckBookGrant(*request), session); !admitted.ok())
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         int bits = 0;
@@ -259,7 +271,7 @@ Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::Boo
 Status BusinessService::DatabaseDate(grpc::ServerContext* context, const vqnet::Empty*, vqnet::DatabaseDateReply* reply)
 {
     Session session;
-    const Status status = Authorise(context, FPool, IdleSeconds(), session);
+    const Status status = Authorise(context, FPool, FSessions, IdleSeconds(), session);
     if (!status.ok())
         return status;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
@@ -274,7 +286,7 @@ Status BusinessService::RevokeSessions(grpc::ServerContext* context, const vqnet
                                        vqnet::RevokeSessionsReply* reply)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, IdleSeconds(), CheckRevokeSessions(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckRevokeSessions(*request), session); !admitted.ok())
         return admitted;
     if (session.role != vqserver::Role::Admin)
         return Refused(StatusCode::PERMISSION_DENIED, QStringLiteral("需要管理员权限"));
@@ -285,6 +297,7 @@ Status BusinessService::RevokeSessions(grpc::ServerContext* context, const vqnet
         if (!record)
             return Refused(StatusCode::NOT_FOUND, QStringLiteral("登录名 %1 不存在").arg(name));
         reply->set_revoked(store.RevokeSessions(record->userId));
+        FSessions.ForgetUser(record->userId);
         Log(QStringLiteral("sessions of \"%1\" revoked by user %2").arg(name).arg(session.userId));
         return Status::OK;
     });

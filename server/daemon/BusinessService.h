@@ -1,10 +1,11 @@
 #pragma once
 // The network service in front of the business server: checks each request, finds the caller
-// from the session token alone, lends the call a database connection and answers. Holds no
-// session state of its own: sessions live in the database, so any instance on the same
-// database serves any client.
+// from the session token alone, lends the call a database connection and answers. Sessions
+// live in the database, so any instance on the same database serves any client; an instance
+// only remembers for a second which tokens it found valid.
 #include "DaemonSettings.h"
 #include "LoginFailures.h"
+#include "SessionCache.h"
 #include "ServerPool.h"
 
 #include "vqservice.grpc.pb.h"
@@ -45,6 +46,8 @@ private:
     std::string FStandInHash;
     // The delay after a refusal grows alike for names that exist and names that do not.
     LoginFailures FFailures;
+    // Sessions checked a moment ago: most calls need no look-up of their own.
+    SessionCache FSessions;
 };
 
 } // namespace vqserverd

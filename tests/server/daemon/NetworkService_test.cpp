@@ -19,6 +19,7 @@
 #include <grpcpp/generic/generic_stub.h>
 #include <grpcpp/grpcpp.h>
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -46,6 +47,21 @@ QString ListRequest(int accountSetId)
 
 const QString List = QStringLiteral("Quorvantelix_list");
 const QString DayCompleteExecute = QStringLiteral("LCCP_DRZWWC_ZX");
+// Calls until the connection's session is seen as ended: an instance takes a session it
+// checked a moment ago as valid for up to a second, so an end made elsewhere (vqserver,
+// another instance, the database) shows within that. False when it never shows.
+bool SessionEndsSoon(NetworkServerConnection& connection)
+{
+    QDeadlineTimer deadline(DaemonProcess::ProcessTimeoutMs);
+    while (!deadline.hasExpired()) {
+        if (connection.Call(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>")).code
+            == NetworkReply::SessionEnded)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
 // What vqserverd says while a drill holds a change before its commit.
 const QString HoldingBeforeCommit = QStringLiteral("holding a change");
 
@@ -273,6 +289,7 @@ TEST_P(EndedSession, answersSessionEndedAndNothingElse)
         EXPECT_EQ(clerk->Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
         return;
     }
+    ASSERT_TRUE(SessionEndsSoon(*clerk));
     const BusinessResult call = clerk->Call(List, ListRequest(12));
     EXPECT_EQ(call.code, NetworkReply::SessionEnded);
     EXPECT_TRUE(call.message.contains(QStringLiteral("重新登录"))) << call.message.toStdString();
@@ -409,7 +426,7 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "a new user sees no account set yet";
     ASSERT_EQ(RunAdmin(admin("user", "passwd") + QStringList{"auditor"}, "another password\n", &output), 0)
         << output.toStdString();
-    EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
+    EXPECT_TRUE(SessionEndsSoon(auditor));
     EXPECT_EQ(auditor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("another password")), QString());
 
     // Without the admin role the admin call is refused.
