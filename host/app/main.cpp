@@ -5,6 +5,7 @@
 #include "LoginDialog.h"
 #include "ModuleLoader.h"
 #include "ReportedMessageBoxes.h"
+#include "SessionRenewal.h"
 
 #include "DemoDatabase.h"
 #include "EmbeddedServerConnection.h"
@@ -194,7 +195,23 @@ int main(int argc, char** argv)
         options->serverTargets.isEmpty() ? OpenEmbedded(*options, error) : OpenNetwork(*options, error);
     if (!connection)
         return Fail(error);
-    SetServerConnection(connection.get());
+    // Over the network the module sees the connection through the renewal of the session: a
+    // session that ended is logged in again without leaving the workspace.
+    std::unique_ptr<SessionRenewal> renewal;
+    if (auto* network = dynamic_cast<NetworkServerConnection*>(connection.get())) {
+        renewal = std::make_unique<SessionRenewal>(*network, [network, &options]() -> bool {
+            if (options->passwordStdin || !options->screenshotPath.isEmpty()) {
+                QTextStream(stderr) << "vqhost: the session has ended; log in again by starting vqhost" << Qt::endl;
+                return false;
+            }
+            LoginDialog dialog(*network, options->serverTargets.join(QStringLiteral(", ")), network->LoginName(),
+                               QApplication::activeWindow());
+            return dialog.exec() == QDialog::Accepted;
+        });
+        SetServerConnection(renewal.get());
+    } else {
+        SetServerConnection(connection.get());
+    }
     SetIniFilename(QDir(DataDirectory()).filePath(QStringLiteral("vqhost.ini")));
 
     ModuleLoader loader(options->modulePath);

@@ -105,6 +105,7 @@ struct NetworkServerConnection::Impl {
 
     mutable std::mutex mutex;   // guards the session below and the last error
     std::string token;
+    QString loginName;
     int userId = 0;
     int64_t sessionEndsUnix = 0;
     QSet<QString> readOnlyMethods;
@@ -187,6 +188,7 @@ QString NetworkServerConnection::LogIn(const QString& userName, const QByteArray
         readOnly.insert(QString::fromStdString(method));
     std::lock_guard lock(FImpl->mutex);
     FImpl->token = reply.token();
+    FImpl->loginName = userName;
     FImpl->userId = reply.user_id();
     FImpl->sessionEndsUnix = reply.expires_unix();
     FImpl->readOnlyMethods = std::move(readOnly);
@@ -359,4 +361,10 @@ int64_t NetworkServerConnection::SessionEndsUnix() const
 {
     std::lock_guard lock(FImpl->mutex);
     return FImpl->token.empty() ? 0 : FImpl->sessionEndsUnix;
+}
+
+QString NetworkServerConnection::LoginName() const
+{
+    std::lock_guard lock(FImpl->mutex);
+    return FImpl->loginName;
 }

@@ -52,6 +52,8 @@ public:
     QString LastError() const;
     // The instance (HOST:PORT) that answered the last call; empty before any answered.
     QString AnsweringTarget() const;
+    // The login name of the last successful login.
+    QString LoginName() const;
     // When the session of the last login ends at the latest, however used (Unix seconds; 0
     // while logged out).
     int64_t SessionEndsUnix() const;

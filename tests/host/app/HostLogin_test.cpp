@@ -2,7 +2,9 @@
 // success accepted), and vqhost --server started as a user starts it.
 #include "DaemonProcess.h"
 #include "LoginDialog.h"
+#include "SessionRenewal.h"
 
+#include "BusinessMethod.h"
 #include "DemoDatabase.h"
 
 #include <QCoreApplication>
@@ -13,11 +15,14 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace vqtest;
+using vqserver::Demo::AdminUser;
+using vqserver::Demo::ClerkUser;
 
 class HostLogin : public ::testing::Test {
 protected:
@@ -95,6 +100,78 @@ TEST_F(HostLogin, theDialogShowsARefusalThenAcceptsTheRightPassword)
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_TRUE(connection.LoggedIn());
     EXPECT_EQ(connection.CurrentUserID(), 2);
+}
+
+// Logs in again through the dialog as the user would: the login name is there, the user types
+// the password (or cancels).
+bool LogInAgainThroughTheDialog(NetworkServerConnection& connection, const QString& server, bool typePassword,
+                                QString* nameShown)
+{
+    LoginDialog dialog(connection, server, connection.LoginName());
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, &dialog, [&] {
+        if (!dialog.isVisible() || !dialog.LoginButton()->isEnabled())
+            return;
+        user.stop();
+        *nameShown = dialog.UserEdit()->text();
+        if (!typePassword) {
+            dialog.reject();
+            return;
+        }
+        dialog.PasswordEdit()->setText(QString::fromUtf8(DemoPassword(ClerkUser)));
+        dialog.LoginButton()->click();
+    });
+    user.start(10);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+// A session that ended mid-work: the step that ran into it answers -13 and is not repeated;
+// the login dialog opens once the call is over, and after the login the work goes on under the
+// new session. A cancelled dialog leaves the session ended.
+TEST_F(HostLogin, anEndedSessionIsLoggedInAgainAndTheWorkGoesOn)
+{
+    NetworkServerConnection connection(Channel(Tls, {Daemon->Target()}));
+    ASSERT_EQ(connection.LogIn(DemoLogin(ClerkUser), DemoPassword(ClerkUser)), QString());
+    bool typePassword = false;
+    int dialogs = 0;
+    QString nameShown;
+    SessionRenewal renewal(connection, [&] {
+        ++dialogs;
+        return LogInAgainThroughTheDialog(connection, Daemon->Target(), typePassword, &nameShown);
+    });
+    SetServerConnection(&renewal);
+    const auto list = [] {
+        Variant data;
+        QString message;
+        return BussinessMethod(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>"),
+                               data, message);
+    };
+    const auto dialogDone = [&](int expected) {
+        QDeadlineTimer deadline(DaemonProcess::ProcessTimeoutMs);
+        while (dialogs < expected && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+        return dialogs == expected;
+    };
+    ASSERT_EQ(list(), 0);
+    const auto admin = LogInAs(AdminUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(admin);
+
+    // Cancelled: the session stays ended.
+    ASSERT_GE(admin->RevokeSessions(DemoLogin(ClerkUser)), 1);
+    EXPECT_EQ(list(), NetworkReply::SessionEnded);
+    ASSERT_TRUE(dialogDone(1));
+    EXPECT_EQ(nameShown, DemoLogin(ClerkUser));
+    EXPECT_EQ(renewal.Renewals(), 0);
+    EXPECT_EQ(list(), NetworkReply::SessionEnded);
+
+    // Logged in again: the work goes on.
+    typePassword = true;
+    ASSERT_TRUE(dialogDone(2));
+    EXPECT_EQ(renewal.Renewals(), 1);
+    EXPECT_EQ(list(), 0);
+    EXPECT_EQ(connection.CurrentUserID(), ClerkUser);
+    SetServerConnection(nullptr);
 }
 
 TEST_F(HostLogin, vqhostLogsInOverTlsAndShowsTheWorkspace)
