@@ -7,7 +7,10 @@
 #include "RecordSetXml.h"
 
 #include <QDateTime>
+#include <QScopeGuard>
 #include <QTextStream>
+
+#include <sodium.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,7 +135,13 @@ Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* r
     if (!problem.isEmpty())
         return Refused(StatusCode::INVALID_ARGUMENT, problem);
     const QString name = QString::fromStdString(request->user_name());
-    const QByteArray password(request->password().data(), static_cast<qsizetype>(request->password().size()));
+    QByteArray password(request->password().data(), static_cast<qsizetype>(request->password().size()));
+    // Once hashed, the password is wiped wherever this process held it.
+    const auto wipe = qScopeGuard([&] {
+        sodium_memzero(password.data(), static_cast<size_t>(password.size()));
+        std::string* sent = const_cast<vqnet::LoginRequest*>(request)->mutable_password();
+        sodium_memzero(sent->data(), sent->size());
+    });
 
     // A refusal answers at the same moment after the request came whatever was looked up or
     // written for it, so that its time tells nothing about the name.

@@ -20,8 +20,13 @@
 #include <thread>
 
 #include <pthread.h>
+#include <sys/prctl.h>
 
 namespace {
+
+// How long a client may take for its TLS handshake.
+constexpr int HandshakeTimeoutMs = 5000;
+
 
 int Fail(const QString& text)
 {
@@ -82,6 +87,9 @@ int main(int argc, char** argv)
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Passwords pass through this process on their way to their hash: no core dump, and no
+    // other process of the same user, may read its memory.
+    ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -134,6 +142,8 @@ int main(int argc, char** argv)
     builder.AddListeningPort(settings->listen.toStdString(), credentials, &port);
     builder.SetMaxReceiveMessageSize(settings->maxRequestBytes);
     builder.SetMaxSendMessageSize(settings->maxReplyBytes);
+    // A client that opens a connection and never finishes its TLS handshake is let go soon.
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, HandshakeTimeoutMs);
     // Handler threads: every connection busy, plus some for logins and health checks.
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
