@@ -187,6 +187,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/README.md ${tool_docs}
   DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT tools)
 install(FILES ${CMAKE_SOURCE_DIR}/server/README.md
   DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME server.md COMPONENT tools)
+# The certificate helper of vqserverd, as a command of the tools package.
+if(TARGET vqserverd)
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/make-tls-cert DESTINATION ${CMAKE_INSTALL_BINDIR}
+    RENAME vqserverd-make-cert COMPONENT tools)
+endif()
 # Example settings of the tools' services (NAME.conf.example), beside their docs.
 file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.conf.example)
 install(FILES ${example_settings} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)

@@ -67,6 +67,8 @@ pkg-config file, for hosts that load the module.")
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${VQ_DEB_TOOLS})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${VQ_DEB_RUNTIME} (= ${PROJECT_VERSION})")
+# vqserverd-make-cert runs the openssl command.
+set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "openssl")
 set(CPACK_DEBIAN_TOOLS_DESCRIPTION "reference host and server administration for the switch module
 vqhost, a reference host that runs the embedded reference server on a demo
 database, loads the module and shows its workspace, and vqserver, the

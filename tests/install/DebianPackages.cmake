@@ -29,9 +29,10 @@ set(dev_files
 set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright)
 # The network service and its unit, once the build has them.
 if(EXISTS ${BUILD}/bin/vqserverd)
-  list(APPEND tools_files ./usr/bin/vqserverd ./usr/share/doc/vqquorvantelix-tools/examples/vqserverd.conf.example)
+  list(APPEND tools_files ./usr/bin/vqserverd ./usr/bin/vqserverd-make-cert
+    ./usr/share/doc/vqquorvantelix-tools/examples/vqserverd.conf.example)
 endif()
-file(GLOB_RECURSE units ${SOURCE}/host/*.service ${SOURCE}/host/*.service.in)
+file(GLOB_RECURSE units ${SOURCE}/server/*.service ${SOURCE}/server/*.service.in)
 foreach(unit ${units})
   get_filename_component(name ${unit} NAME)
   string(REGEX REPLACE "\\.in$" "" name ${name})

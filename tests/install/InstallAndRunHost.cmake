@@ -28,10 +28,15 @@ foreach(dir ${folders})
   endif()
 endforeach()
 
-# Every installed binary finds its libraries relative to itself.
+# Every installed binary finds its libraries relative to itself (scripts, such as the
+# certificate helper, have no libraries).
 file(GLOB_RECURSE binaries ${prefix}/bin/* ${prefix}/lib/*.so.*)
 foreach(binary ${binaries})
   if(IS_SYMLINK ${binary})
+    continue()
+  endif()
+  file(READ ${binary} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
     continue()
   endif()
   run("readelf of ${binary}" readelf -d ${binary})
