@@ -42,24 +42,45 @@ int DisplayWidth(const QString& text)
     return width;
 }
 
+TextTableWriter::TextTableWriter(const QStringList& header) : FHeader(header)
+{
+    for (const QString& title : header)
+        FWidths.push_back(DisplayWidth(title));
+}
+
+void TextTableWriter::Measure(const QStringList& row)
+{
+    for (size_t c = 0; c < FWidths.size() && c < static_cast<size_t>(row.size()); ++c)
+        FWidths[c] = std::max(FWidths[c], DisplayWidth(row[static_cast<qsizetype>(c)]));
+}
+
+QString TextTableWriter::Header() const
+{
+    int ruleWidth = 0;
+    for (const int width : FWidths)
+        ruleWidth += width + 2;
+    return Line(FHeader, FWidths) + QString(std::max(0, ruleWidth - 2), u'-') + u'\n';
+}
+
+QString TextTableWriter::Row(const QStringList& row) const
+{
+    return Line(row, FWidths);
+}
+
+QString TextTableWriter::End(qsizetype rows) const
+{
+    return QStringLiteral("(%1 行)\n").arg(rows);
+}
+
 QString FormatTextTable(const QStringList& header, const std::vector<QStringList>& rows)
 {
-    const qsizetype columns = header.size();
-    std::vector<int> widths(static_cast<size_t>(columns), 0);
-    for (qsizetype c = 0; c < columns; ++c) {
-        widths[static_cast<size_t>(c)] = DisplayWidth(header[c]);
-        for (const QStringList& row : rows)
-            widths[static_cast<size_t>(c)] = std::max(widths[static_cast<size_t>(c)], DisplayWidth(row[c]));
-    }
-    QString table = Line(header, widths);
-    int ruleWidth = 0;
-    for (const int width : widths)
-        ruleWidth += width + 2;
-    table += QString(std::max(0, ruleWidth - 2), u'-') + u'\n';
+    TextTableWriter writer(header);
     for (const QStringList& row : rows)
-        table += Line(row, widths);
-    table += QStringLiteral("(%1 行)\n").arg(rows.size());
-    return table;
+        writer.Measure(row);
+    QString table = writer.Header();
+    for (const QStringList& row : rows)
+        table += writer.Row(row);
+    return table + writer.End(static_cast<qsizetype>(rows.size()));
 }
 
 QString FormatRecordTable(const Recordset& recordset)

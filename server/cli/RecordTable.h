@@ -12,6 +12,21 @@ class Recordset;
 namespace vqserver {
 
 QString FormatRecordTable(const Recordset& recordset);
+
+// The same table written a row at a time, for rows too many to hold: the widths are measured
+// in a first pass over the rows (Measure), then the header, each row and the end are written.
+class TextTableWriter {
+public:
+    explicit TextTableWriter(const QStringList& header);
+    void Measure(const QStringList& row);
+    QString Header() const;
+    QString Row(const QStringList& row) const;
+    QString End(qsizetype rows) const;
+
+private:
+    QStringList FHeader;
+    std::vector<int> FWidths;
+};
 // The same for rows of texts under a header.
 QString FormatTextTable(const QStringList& header, const std::vector<QStringList>& rows);
 // The terminal width of a text: East Asian wide characters take two columns.

@@ -46,29 +46,33 @@ void AuditTrail::Append(const AuditRow& row)
     insert.Run();
 }
 
-QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
+void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
 {
     Statement& query = FDb.Prepare(
         "SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
         "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) ORDER BY l_id");
     query.Bind(1, accountSetId.value_or(0));
-    QList<AuditRow> rows;
+    AuditRow row;
     while (query.Step()) {
-        AuditRow row;
         row.id = query.Int64(0);
         row.when = query.Text(1);
         row.userId = query.Int64(2);
-        if (!query.IsNull(3))
-            row.accountSetId = query.Int64(3);
-        if (!query.IsNull(4))
-            row.day = query.Int64(4);
+        row.accountSetId = query.IsNull(3) ? std::nullopt : std::optional<int64_t>(query.Int64(3));
+        row.day = query.IsNull(4) ? std::nullopt : std::optional<int64_t>(query.Int64(4));
         row.method = query.Text(5);
         row.code = query.Int(6);
         row.message = query.Text(7);
         row.before = query.Text(8);
         row.after = query.Text(9);
-        rows.append(row);
+        take(row);
     }
+    query.Reset();
+}
+
+QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
+{
+    QList<AuditRow> rows;
+    ForEachRow(accountSetId, [&rows](const AuditRow& row) { rows.append(row); });
     return rows;
 }
 
@@ -77,9 +81,9 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
     using Key = std::pair<int64_t, int64_t>;
     std::map<Key, QString> state;
     QStringList mismatches;
-    for (const AuditRow& row : Rows(accountSetId)) {
+    ForEachRow(accountSetId, [&](const AuditRow& row) {
         if (!row.accountSetId || !row.day)
-            continue;
+            return;
         const Key key{*row.accountSetId, *row.day};
         const auto known = state.find(key);
         if (known != state.end() && known->second != row.before)
@@ -90,7 +94,7 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
         if ((!IsExecution(row.method) || row.code != 0) && row.before != row.after)
             mismatches.append(QStringLiteral("第 %1 行：%2 应答 %3，却改动了切换记录").arg(row.id).arg(row.method).arg(row.code));
         state[key] = row.after;
-    }
+    });
     for (const auto& [key, expected] : state) {
         const QString current = RecordText(key.first, key.second);
         if (current != expected)

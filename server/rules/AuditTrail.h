@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 namespace vqserver {
@@ -38,8 +39,12 @@ public:
     void Append(const AuditRow& row);
     // In order; all account sets, or one.
     QList<AuditRow> Rows(std::optional<int64_t> accountSetId = std::nullopt);
+    // The same, one row at a time as they are read, none kept: a trail of any length reads in
+    // the memory of one row.
+    void ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take);
     // What does not agree between the trail and the switch records, one line each; empty when
-    // the trail replays to the records.
+    // the trail replays to the records. Reads the trail as a stream: it keeps one text per switch
+    // record, whatever the trail's length.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId = std::nullopt);
 
 private:
