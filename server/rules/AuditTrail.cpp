@@ -3,6 +3,7 @@
 #include "ServerDates.h"
 #include "Statement.h"
 
+#include <limits>
 #include <map>
 #include <utility>
 
@@ -48,25 +49,35 @@ void AuditTrail::Append(const AuditRow& row)
 
 void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
 {
+    // In batches after the last row read, by the row number's index: an engine that hands a
+    // query's whole answer at once (libpq) holds one batch, never the trail. The caller's read
+    // transaction keeps the batches one snapshot.
+    constexpr int64_t BatchRows = 4096;
     Statement& query = FDb.Prepare(
         "SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
-        "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) ORDER BY l_id");
-    query.Bind(1, accountSetId.value_or(0));
+        "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) AND l_id > ?2 ORDER BY l_id LIMIT ?3");
     AuditRow row;
-    while (query.Step()) {
-        row.id = query.Int64(0);
-        row.when = query.Text(1);
-        row.userId = query.Int64(2);
-        row.accountSetId = query.IsNull(3) ? std::nullopt : std::optional<int64_t>(query.Int64(3));
-        row.day = query.IsNull(4) ? std::nullopt : std::optional<int64_t>(query.Int64(4));
-        row.method = query.Text(5);
-        row.code = query.Int(6);
-        row.message = query.Text(7);
-        row.before = query.Text(8);
-        row.after = query.Text(9);
-        take(row);
+    std::optional<int64_t> last;
+    for (int64_t read = BatchRows; read == BatchRows;) {
+        read = 0;
+        query.Bind(1, accountSetId.value_or(0)).Bind(2, last.value_or(std::numeric_limits<int64_t>::min())).Bind(3, BatchRows);
+        while (query.Step()) {
+            ++read;
+            row.id = query.Int64(0);
+            row.when = query.Text(1);
+            row.userId = query.Int64(2);
+            row.accountSetId = query.IsNull(3) ? std::nullopt : std::optional<int64_t>(query.Int64(3));
+            row.day = query.IsNull(4) ? std::nullopt : std::optional<int64_t>(query.Int64(4));
+            row.method = query.Text(5);
+            row.code = query.Int(6);
+            row.message = query.Text(7);
+            row.before = query.Text(8);
+            row.after = query.Text(9);
+            last = row.id;
+            take(row);
+        }
+        query.Reset();
     }
-    query.Reset();
 }
 
 QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)

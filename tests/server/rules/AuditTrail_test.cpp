@@ -9,6 +9,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 namespace servertest {
 namespace {
 
@@ -86,6 +88,37 @@ TEST_F(AuditTrailTest, shouldReplayTheWholeSwitchAndFindARecordChangedBehindItsB
     const QStringList mismatches = Mismatches();
     ASSERT_EQ(mismatches.size(), 1);
     EXPECT_TRUE(mismatches[0].contains(QStringLiteral("账套 12 在 2019-12-01"))) << mismatches[0].toStdString();
+}
+
+// A trail longer than the batches it is read in: every row comes once, in order, and the
+// replay still finds a record changed behind its back among them.
+TEST_F(AuditTrailTest, shouldReadALongTrailWholeAndInOrder)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ExecSql(Location(), QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+                            "INSERT INTO audit_trail(vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT '2019-12-01T00:00:00.000Z', 1, 'SOMETHING_ELSE', 0, '', '', '' FROM n"));
+    ASSERT_EQ(Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const qint64 stored = QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail"));
+    ASSERT_GT(stored, 9000);
+
+    qint64 seen = 0;
+    qint64 previous = std::numeric_limits<qint64>::min();
+    bool ascending = true;
+    BusinessServer server(OpenStorage(Location()));
+    server.InReadTransaction([&] {
+        AuditTrail(server.Database()).ForEachRow(std::nullopt, [&](const AuditRow& row) {
+            ascending = ascending && row.id > previous;
+            previous = row.id;
+            ++seen;
+        });
+    });
+    EXPECT_EQ(seen, stored);
+    EXPECT_TRUE(ascending);
+    EXPECT_EQ(Mismatches(), QStringList());
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 0 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
+    EXPECT_EQ(Mismatches().size(), 1);
 }
 
 // Both kinds of change are refused by the database itself, whoever asks.
