@@ -24,10 +24,6 @@
 
 namespace {
 
-// How long a client may take for its TLS handshake.
-constexpr int HandshakeTimeoutMs = 5000;
-
-
 int Fail(const QString& text)
 {
     std::fprintf(stderr, "vqserverd: %s\n", text.toUtf8().constData());
@@ -142,8 +138,6 @@ int main(int argc, char** argv)
     builder.AddListeningPort(settings->listen.toStdString(), credentials, &port);
     builder.SetMaxReceiveMessageSize(settings->maxRequestBytes);
     builder.SetMaxSendMessageSize(settings->maxReplyBytes);
-    // A client that opens a connection and never finishes its TLS handshake is let go soon.
-    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, HandshakeTimeoutMs);
     // Handler threads: every connection busy, plus some for logins and health checks.
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
