@@ -100,20 +100,12 @@ public:
 // indicator shows only while no such dialog is up.
 class IndicatorYield : public QObject {
 public:
-    IndicatorYield(QWidget*& indicator, QWidget* modalAtStart) : FIndicator(indicator), FModalAtStart(modalAtStart)
-    {
-        qApp->installEventFilter(this);
-    }
+    explicit IndicatorYield(QWidget*& indicator) : FIndicator(indicator) { qApp->installEventFilter(this); }
     ~IndicatorYield() override { qApp->removeEventFilter(this); }
-    bool DialogUp() const
-    {
-        QWidget* modal = QApplication::activeModalWidget();
-        return modal != nullptr && modal != FModalAtStart.data();
-    }
     void Update()
     {
         if (FIndicator != nullptr)
-            FIndicator->setVisible(!DialogUp());
+            FIndicator->setVisible(!TBusyScope::DialogOpenedDuringWork());
     }
     bool eventFilter(QObject* watched, QEvent* event) override
     {
@@ -126,7 +118,6 @@ public:
 
 private:
     QWidget*& FIndicator;
-    QPointer<QWidget> FModalAtStart;
 };
 
 bool OnUserInterfaceThread()
@@ -186,13 +177,13 @@ BusinessResult WaitForServerCall(const QString& method, const std::function<Busi
         QPointer<QWidget> over = QApplication::activeWindow();
         std::unique_ptr<BusyIndicator> indicator;
         QWidget* shown = nullptr;
-        IndicatorYield yield(shown, QApplication::activeModalWidget());
+        IndicatorYield yield(shown);
         QTimer showLater;
         showLater.setSingleShot(true);
         QObject::connect(&showLater, &QTimer::timeout, &showLater, [&] {
             indicator = std::make_unique<BusyIndicator>(step, method, over.data());
             shown = indicator.get();
-            if (!yield.DialogUp())
+            if (!TBusyScope::DialogOpenedDuringWork())
                 indicator->show();
         });
         ender.OnEnd = [&] {

@@ -60,11 +60,9 @@ bool IsUserInput(QEvent::Type type)
 // the user must be able to answer it.
 bool InModalOpenedSince(QObject* watched)
 {
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || modal == modalAtStart.data() || !watched->isWidgetType())
+    if (!TBusyScope::DialogOpenedDuringWork() || !watched->isWidgetType())
         return false;
-    const QWidget* widget = static_cast<QWidget*>(watched);
-    return widget->window() == modal;
+    return static_cast<QWidget*>(watched)->window() == QApplication::activeModalWidget();
 }
 
 // The form a close event is for: the form itself, or the window-system window that shows it.
@@ -170,6 +168,14 @@ void TBusyScope::StopBlocking()
 bool TBusyScope::Active()
 {
     return activeScopes > 0;
+}
+
+bool TBusyScope::DialogOpenedDuringWork()
+{
+    if (activeScopes == 0 || qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
+        return false;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal != nullptr && modal != modalAtStart.data();
 }
 
 int TBusyScope::DroppedInputCount()

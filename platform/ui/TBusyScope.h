@@ -30,6 +30,9 @@ public:
 
     // Whether any scope is alive.
     static bool Active();
+    // Whether a modal dialog is up that opened after the outermost scope began (it takes input,
+    // and the busy indicator gives way to it).
+    static bool DialogOpenedDuringWork();
     // Input events dropped since the outermost scope began (for tests and diagnostics).
     static int DroppedInputCount();
 

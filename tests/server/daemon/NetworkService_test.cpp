@@ -54,8 +54,7 @@ bool SessionEndsSoon(NetworkServerConnection& connection)
 {
     QDeadlineTimer deadline(DaemonProcess::ProcessTimeoutMs);
     while (!deadline.hasExpired()) {
-        if (connection.Call(QStringLiteral("Quorvantelix_list"), QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>")).code
-            == NetworkReply::SessionEnded)
+        if (connection.Call(List, ListRequest(12)).code == NetworkReply::SessionEnded)
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

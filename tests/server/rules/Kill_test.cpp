@@ -80,7 +80,8 @@ public:
         while (!FRunner.canReadLine())
             if (!FRunner.waitForReadyRead(ChildTimeoutMs))
                 return {};
-        return FRunner.readLine().trimmed();
+        FLast = FRunner.readLine().trimmed();
+        return FLast;
     }
     // Reads up to the line that starts with the word; false when none came.
     bool WaitFor(const QByteArray& word)
@@ -99,11 +100,10 @@ public:
                 last = line.trimmed();
         return last.startsWith("STEP");
     }
-    void Remember(const QByteArray& line) { FLast = line; }
 
 private:
     QProcess& FRunner;
-    QByteArray FLast;
+    QByteArray FLast;   // the last line read
 };
 
 using KillTest = DemoServerTest;
@@ -132,7 +132,6 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenTheProcessRunningStepsIsKilled)
         for (int step = 1; step < steps; ++step)
             ASSERT_TRUE(output.WaitFor("STEP")) << runner.readAllStandardError().constData();
         durations.Add(clock.nsecsElapsed() / 1000 / (steps - 1));
-        output.Remember("STEP");
         QThread::usleep(static_cast<unsigned long>(durations.RandomDelay()));
         runner.kill();
         ASSERT_TRUE(runner.waitForFinished(ChildTimeoutMs));
