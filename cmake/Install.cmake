@@ -26,7 +26,7 @@ set(VQ_EXPORTED_LIBRARIES
 set(VQ_RUNTIME_LOADED_LIBRARIES vqQuorvantelix zoZuroze)
 # Programs of the tools package, installed when they are built; a program elsewhere adds
 # itself with vq_install_tool().
-set(VQ_TOOL_PROGRAMS vqhost vqserver vqserverd)
+set(VQ_TOOL_PROGRAMS vqhost vqserver vqserverd vqserverd-create-database)
 
 file(RELATIVE_PATH VQ_BIN_TO_LIB /vq/${CMAKE_INSTALL_BINDIR} /vq/${CMAKE_INSTALL_LIBDIR})
 
@@ -141,18 +141,18 @@ foreach(program ${VQ_TOOL_PROGRAMS})
   endif()
 endforeach()
 
-# systemd units of the tools' services, found under server/: NAME.service as it is, or
-# NAME.service.in with @CMAKE_INSTALL_FULL_BINDIR@ (and the other install folders) filled in.
+# systemd units and configuration files of the tools' services, found under server/:
+# NAME.service, or NAME.service.in with @CMAKE_INSTALL_FULL_BINDIR@ (and the other full
+# folders) filled in at install time; NAME.conf.example becomes the configuration
+# SYSCONFDIR/NAME/NAME.conf (cmake/package/InstallService.cmake).
 file(GLOB_RECURSE units CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.service ${CMAKE_SOURCE_DIR}/server/*.service.in)
-foreach(unit ${units})
-  get_filename_component(name ${unit} NAME)
-  if(name MATCHES "\\.in$")
-    string(REGEX REPLACE "\\.in$" "" name ${name})
-    configure_file(${unit} ${CMAKE_BINARY_DIR}/package/${name} @ONLY)
-    set(unit ${CMAKE_BINARY_DIR}/package/${name})
-  endif()
-  install(FILES ${unit} DESTINATION lib/systemd/system COMPONENT tools)
-endforeach()
+file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.conf.example)
+install(CODE "set(VQ_UNITS \"${units}\")
+  set(VQ_SETTINGS \"${example_settings}\")
+  set(VQ_WORK \"${CMAKE_BINARY_DIR}/package/units\")
+  set(VQ_BINDIR \"${CMAKE_INSTALL_BINDIR}\")
+  set(VQ_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")" COMPONENT tools)
+install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/package/InstallService.cmake COMPONENT tools)
 
 # The CMake package: find_package(vqQuorvantelix 1.0 CONFIG REQUIRED).
 install(EXPORT vqQuorvantelixTargets NAMESPACE vqQuorvantelix::
@@ -192,6 +192,16 @@ if(TARGET vqserverd)
   install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/make-tls-cert DESTINATION ${CMAKE_INSTALL_BINDIR}
     RENAME vqserverd-make-cert COMPONENT tools)
 endif()
+# Their manual pages.
+set(VQ_MAN_PAGES
+  "vqhost=reference host of the classification switch module"
+  "vqserver=the database owner's tool of the reference business server"
+  "vqserverd=the business server as a network service (gRPC with TLS)"
+  "vqserverd-create-database=make the empty database of a new vqserverd installation"
+  "vqserverd-make-cert=make a certificate authority and a server certificate for vqserverd")
+if(TARGET vqserverd)
+  set(VQ_MAN_SCRIPT_vqserverd-make-cert ${CMAKE_SOURCE_DIR}/scripts/make-tls-cert)
+endif()
+include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
 # Example settings of the tools' services (NAME.conf.example), beside their docs.
-file(GLOB_RECURSE example_settings CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/server/*.conf.example)
 install(FILES ${example_settings} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT tools)

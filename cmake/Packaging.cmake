@@ -1,8 +1,11 @@
 # Debian packages of the three install components (cpack -G DEB; scripts/package):
 #   vqquorvantelix        runtime: the module library and the libraries its host shares
 #   vqquorvantelix-dev    headers, CMake package, pkg-config file
-#   vqquorvantelix-tools  the reference host vqhost, the admin tool vqserver, their docs
-# Package dependencies on system libraries come from dpkg-shlibdeps.
+#   vqquorvantelix-tools  the reference host vqhost, the admin tool vqserver, the network
+#                         service vqserverd set up as a system service, their docs
+# Package dependencies on system libraries come from dpkg-shlibdeps; the dependencies between
+# the three packages name the version being packaged (cpack -R VERSION repackages a build as
+# another version: cmake/package/PackageVersions.cmake).
 set(VQ_DEB_RUNTIME vqquorvantelix)
 set(VQ_DEB_DEV vqquorvantelix-dev)
 set(VQ_DEB_TOOLS vqquorvantelix-tools)
@@ -26,6 +29,10 @@ foreach(component runtime dev tools)
 endforeach()
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/debian/runtime.lintian-overrides
  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${VQ_DEB_RUNTIME} COMPONENT runtime)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/debian/dev.lintian-overrides
+ DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${VQ_DEB_DEV} COMPONENT dev)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/debian/tools.lintian-overrides
+ DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${VQ_DEB_TOOLS} COMPONENT tools)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${VQ_DEB_RUNTIME})
@@ -33,6 +40,11 @@ set(CPACK_PACKAGE_VENDOR "vqQuorvantelix maintainers")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT ${VQ_DEB_MAINTAINER})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The packages install as to /usr itself (DESTDIR staging), so that what is installed outside
+# /usr, the configuration in /etc, and the paths the units name are those of the package.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX ${CPACK_PACKAGING_INSTALL_PREFIX})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/package/PackageVersions.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_COMPONENTS_ALL runtime dev tools)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
@@ -58,7 +70,6 @@ server, and the sibling dictionary library.")
 
 set(CPACK_DEBIAN_DEV_PACKAGE_NAME ${VQ_DEB_DEV})
 set(CPACK_DEBIAN_DEV_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEV_PACKAGE_DEPENDS "${VQ_DEB_RUNTIME} (= ${PROJECT_VERSION}), qt6-base-dev")
 set(CPACK_DEBIAN_DEV_DESCRIPTION "development files for embedding the classification switch module
 Headers of the module's entry and host contract and of the host libraries, the
 CMake package (find_package(vqQuorvantelix)) with imported targets, and a
@@ -66,14 +77,21 @@ pkg-config file, for hosts that load the module.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME ${VQ_DEB_TOOLS})
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION misc)
-set(CPACK_DEBIAN_TOOLS_PACKAGE_DEPENDS "${VQ_DEB_RUNTIME} (= ${PROJECT_VERSION})")
-# vqserverd-make-cert runs the openssl command.
-set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "openssl")
-set(CPACK_DEBIAN_TOOLS_DESCRIPTION "reference host and server administration for the switch module
+# The set-up of the service (its user, its certificate, its enabling) runs these (a CPACK_
+# variable, so that cmake/package/PackageVersions.cmake sees it).
+set(CPACK_VQ_TOOLS_SETUP_DEPENDS "adduser, openssl, init-system-helpers (>= 1.54~)")
+set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA
+  ${CMAKE_CURRENT_LIST_DIR}/package/debian/tools/postinst ${CMAKE_CURRENT_LIST_DIR}/package/debian/tools/prerm
+  ${CMAKE_CURRENT_LIST_DIR}/package/debian/tools/postrm ${CMAKE_CURRENT_LIST_DIR}/package/debian/tools/conffiles)
+set(CPACK_DEBIAN_TOOLS_DESCRIPTION "reference host, network service and administration for the switch module
 vqhost, a reference host that runs the embedded reference server on a demo
-database, loads the module and shows its workspace, and vqserver, the
-command line that administers the server's database (account sets, users,
-grants, enciphered parameters).")
+database (or logs in to vqserverd), loads the module and shows its workspace;
+vqserverd, the business server as a network service over gRPC with TLS, set
+up as a system service (user vqserverd, /etc/vqserverd/vqserverd.conf, an
+SQLite database in /var/lib/vqserverd, a certificate of this machine) and
+listening on loopback until configured; and vqserver, the command line that
+administers the server's database (account sets, users, logins, grants,
+enciphered parameters).")
 
 # The programs link libraries of the runtime package: dpkg-shlibdeps, run in each component's
 # staging folder, finds them in the runtime's staging folder beside it.

@@ -1,6 +1,7 @@
 # Builds the Debian packages from the build with CPack, then checks them: the three
-# packages, what each holds, their dependencies, no path of the build machine inside, and
-# no lintian error.
+# packages, what each holds, their dependencies, the tools' set-up scripts and conffile, no
+# path of the build machine inside, and no lintian error or warning (the packages' lintian
+# overrides give the reason of each one they accept).
 # -DBUILD=... -DSOURCE=... -DWORK=...
 file(REMOVE_RECURSE ${WORK})
 
@@ -26,11 +27,15 @@ set(dev_files
   ./usr/lib/cmake/vqQuorvantelix/vqQuorvantelixConfig.cmake
   ./usr/lib/cmake/vqQuorvantelix/vqQuorvantelixConfigVersion.cmake
   ./usr/lib/pkgconfig/vqQuorvantelix.pc ./usr/share/doc/vqquorvantelix-dev/embedding.md)
-set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright)
+set(tools_files ./usr/bin/vqhost ./usr/bin/vqserver ./usr/share/doc/vqquorvantelix-tools/copyright
+  ./usr/share/man/man1/vqhost.1.gz ./usr/share/man/man1/vqserver.1.gz)
 # The network service and its unit, once the build has them.
 if(EXISTS ${BUILD}/bin/vqserverd)
-  list(APPEND tools_files ./usr/bin/vqserverd ./usr/bin/vqserverd-make-cert
-    ./usr/share/doc/vqquorvantelix-tools/examples/vqserverd.conf.example)
+  list(APPEND tools_files ./usr/bin/vqserverd ./usr/bin/vqserverd-make-cert ./usr/bin/vqserverd-create-database
+    ./etc/vqserverd/vqserverd.conf ./usr/share/doc/vqquorvantelix-tools/examples/vqserverd.conf.example
+    ./usr/share/man/man1/vqserverd.1.gz ./usr/share/man/man1/vqserverd-make-cert.1.gz
+    ./usr/share/man/man1/vqserverd-create-database.1.gz)
+  set(tools_control postinst prerm postrm conffiles)
 endif()
 file(GLOB_RECURSE units ${SOURCE}/server/*.service ${SOURCE}/server/*.service.in)
 foreach(unit ${units})
@@ -46,6 +51,9 @@ set(tools_foreign ./usr/lib/libvqQuorvantelix.so.1)
 set(runtime_depends "libqt6widgets6" "libsqlite3-0" "libssl3" "libc6")
 set(dev_depends "vqquorvantelix \\(= [0-9.]+\\)" "qt6-base-dev")
 set(tools_depends "vqquorvantelix \\(= [0-9.]+\\)" "libqt6widgets6")
+if(EXISTS ${BUILD}/bin/vqserverd)
+  list(APPEND tools_depends "adduser" "openssl" "init-system-helpers")
+endif()
 
 foreach(part runtime dev tools)
   if(part STREQUAL "runtime")
@@ -70,6 +78,9 @@ foreach(part runtime dev tools)
     if(listing MATCHES " ${pattern}( |\n)")
       message(FATAL_ERROR "${name} holds ${file}, which belongs to another package")
     endif()
+  endforeach()
+  foreach(member ${${part}_control})
+    run("dpkg-deb -I ${name} ${member}" dpkg-deb -I ${deb} ${member})
   endforeach()
   run("dpkg-deb -f ${name}" dpkg-deb -f ${deb} Depends)
   foreach(depend ${${part}_depends})
@@ -107,9 +118,9 @@ foreach(dir ${SOURCE} ${BUILD})
   endif()
 endforeach()
 
-execute_process(COMMAND lintian --fail-on error --tag-display-limit 0 ${debs}
+execute_process(COMMAND lintian --fail-on error,warning --tag-display-limit 0 ${debs}
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 240)
-if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)E: ")
-  message(FATAL_ERROR "lintian reports errors (${rc}):\n${out}\n${err}")
+if(NOT rc EQUAL 0 OR out MATCHES "(^|\n)[EW]: ")
+  message(FATAL_ERROR "lintian reports errors or warnings (${rc}):\n${out}\n${err}")
 endif()
 message(STATUS "lintian:\n${out}")

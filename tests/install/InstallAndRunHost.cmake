@@ -15,18 +15,28 @@ endfunction()
 
 run("the install" ${CMAKE_COMMAND} --install ${BUILD} --prefix ${prefix} --strip)
 
-# No installed file names the machine's source or build folder. (A sanitized build's
-# libraries keep their source file names for the sanitizers' reports: not for installing.)
+# No installed file names the machine's source or build folder, but for the systemd units,
+# which name the programs and configuration of the prefix installed to (here, one inside the
+# build folder). (A sanitized build's libraries keep their source file names for the
+# sanitizers' reports: not for installing.)
 set(folders ${SOURCE} ${BUILD})
 if(SANITIZED)
   set(folders)
 endif()
 foreach(dir ${folders})
-  execute_process(COMMAND grep -rl --fixed-strings ${dir} ${prefix} OUTPUT_VARIABLE hits)
+  execute_process(COMMAND grep -rl --fixed-strings --exclude=*.service ${dir} ${prefix} OUTPUT_VARIABLE hits)
   if(hits)
     message(FATAL_ERROR "installed files name ${dir}:\n${hits}")
   endif()
 endforeach()
+if(EXISTS ${prefix}/bin/vqserverd)
+  file(READ ${prefix}/lib/systemd/system/vqserverd.service unit)
+  set(start "ExecStart=${prefix}/bin/vqserverd --config ${prefix}/etc/vqserverd/vqserverd.conf\n")
+  string(FIND "${unit}" "\n${start}" at)
+  if(at LESS 0 OR NOT EXISTS ${prefix}/etc/vqserverd/vqserverd.conf)
+    message(FATAL_ERROR "the unit does not start the installed vqserverd with the installed configuration:\n${unit}")
+  endif()
+endif()
 
 # Every installed binary finds its libraries relative to itself (scripts, such as the
 # certificate helper, have no libraries).
