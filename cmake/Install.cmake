@@ -19,6 +19,7 @@ set(VQ_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/${VQ_PACKAGE_NAME})
 set(VQ_EXPORTED_LIBRARIES
   vq_data=data=platform/data vq_ui=ui=platform/ui vq_grid=grid=platform/grid
   vq_hostlib=hostlib=host/library
+  vq_netproto=netproto=protocol vq_netconn=netconn=host/library/network
   vq_server=server=server/storage+server/sqlite+server/postgres+server/engines+server/rules+server/logins+server/admin+server/embedded
   vqQuorvantelix=module=module)
 # Shared libraries the host opens by name at run time: their unversioned name is part of the

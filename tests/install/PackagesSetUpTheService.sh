@@ -4,15 +4,16 @@
 # chroot in namespaces of its own (mounts, processes and a network with only its loopback),
 # so that the maintainer scripts' users, files and services never touch the machine's own.
 # Checks the set-up the packages make, starts vqserverd from the installed files as the unit
-# would, logs in over TLS with the installed certificate, upgrades to the build repackaged as
+# would, logs in over TLS with the installed certificate (with vqhost, and with the minimal
+# host built against the installed development package), upgrades to the build repackaged as
 # a later version keeping a changed configuration, and purges leaving nothing behind.
-# Usage: PackagesSetUpTheService.sh BUILD WORK          (as root; 77 when it cannot run)
+# Usage: PackagesSetUpTheService.sh BUILD SOURCE WORK          (as root; 77 when it cannot run)
 set -euo pipefail
 
 fail() { echo "FAILED: $*" >&2; exit 1; }
 
 if [ "${1:-}" != --inside ]; then
-  build="$(cd "$1" && pwd)"; work="$2"
+  build="$(cd "$1" && pwd)"; source="$(cd "$2" && pwd)"; work="$3"
   [ "$(id -u)" = 0 ] || { echo "skipped: installing packages into a throwaway root needs root"; exit 77; }
   rm -rf "$work"; mkdir -p "$work"/{debs,upgrade,upper,overlay-work,root}
   work="$(cd "$work" && pwd)"
@@ -21,6 +22,7 @@ if [ "${1:-}" != --inside ]; then
   # The same build as the next version: what an upgrade installs.
   cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/upgrade" -R "$version.1" >>"$work/cpack.log"
   rm -rf "$work"/debs/_CPack_Packages "$work"/upgrade/_CPack_Packages
+  cp -r "$source/examples/minimal-host" "$work/"
   exec unshare --mount --pid --net --fork --kill-child -- "$0" --inside "$work" "$version"
 fi
 
@@ -34,7 +36,7 @@ mount -t tmpfs tmpfs "$root/run"
 mount -t tmpfs tmpfs "$root/tmp"
 ip link set lo up
 mkdir -p "$root/setup-test"
-cp -r "$work/debs" "$work/upgrade" "$root/setup-test/"
+cp -r "$work/debs" "$work/upgrade" "$work/minimal-host" "$root/setup-test/"
 
 in_root() { chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin LC_ALL=C.UTF-8 "$@"; }
 mode_of() { in_root stat -c '%a %U:%G' "$1"; }
@@ -108,6 +110,13 @@ log_in /etc/vqserverd/tls/ca.pem "$password" installed || fail "no login with th
 [ -s "$root/tmp/desk.png" ] || fail "the host logged in shows no window"
 ! log_in /etc/vqserverd/tls/ca.pem "not-$password" wrong-password || fail "a wrong password logged in"
 grep -q '用户名或密码错误' "$work/host-wrong-password.log" || fail "a wrong password: $(cat "$work/host-wrong-password.log")"
+in_root cmake -S /setup-test/minimal-host -B /tmp/minimal-host -DCMAKE_BUILD_TYPE=Release >"$work/minimal-host.log" 2>&1 \
+  && in_root cmake --build /tmp/minimal-host -j2 >>"$work/minimal-host.log" 2>&1 \
+  || fail "the minimal host does not build against the installed package: $(cat "$work/minimal-host.log")"
+printf '%s\n' "$password" | in_root env HOME=/tmp/desk QT_QPA_PLATFORM=offscreen /tmp/minimal-host/minimal_host \
+  --server 127.0.0.1:50051 --ca /etc/vqserverd/tls/ca.pem --login admin /tmp/minimal-host.png >"$work/minimal-host.log" 2>&1 \
+  || fail "the minimal host does not log in: $(cat "$work/minimal-host.log")"
+[ -s "$root/tmp/minimal-host.png" ] || fail "the minimal host logged in shows no form"
 in_root vqserverd-make-cert /tmp/other-authority >/dev/null
 ! log_in /tmp/other-authority/ca.pem "$password" other-authority || fail "a host trusting another authority logged in"
 grep -q 'certificate verify failed' "$work/host-other-authority.log" \
