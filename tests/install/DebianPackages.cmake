@@ -36,6 +36,9 @@ if(EXISTS ${BUILD}/bin/vqserverd)
     ./usr/share/man/man1/vqserverd.1.gz ./usr/share/man/man1/vqserverd-make-cert.1.gz
     ./usr/share/man/man1/vqserverd-create-database.1.gz)
   set(tools_control postinst prerm postrm conffiles)
+  list(APPEND runtime_files ./usr/lib/libvq_netconn.so.1 ./usr/lib/libvq_netproto.so.1)
+  list(APPEND dev_files ./usr/include/vqQuorvantelix/netconn/NetworkServerConnection.h
+    ./usr/include/vqQuorvantelix/netproto/HostPort.h ./usr/lib/libvq_netconn.so)
 endif()
 file(GLOB_RECURSE units ${SOURCE}/server/*.service ${SOURCE}/server/*.service.in)
 foreach(unit ${units})
