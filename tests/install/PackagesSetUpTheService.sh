@@ -6,7 +6,8 @@
 # Checks the set-up the packages make, starts vqserverd from the installed files as the unit
 # would, logs in over TLS with the installed certificate (with vqhost, and with the minimal
 # host built against the installed development package), upgrades to the build repackaged as
-# a later version keeping a changed configuration, and purges leaving nothing behind.
+# a later version keeping a changed configuration (pointed at a private PostgreSQL cluster
+# that asks every connection for its password), and purges leaving nothing behind.
 # Usage: PackagesSetUpTheService.sh BUILD SOURCE WORK          (as root; 77 when it cannot run)
 set -euo pipefail
 
@@ -123,19 +124,62 @@ grep -q 'certificate verify failed' "$work/host-other-authority.log" \
   || fail "another authority: $(cat "$work/host-other-authority.log")"
 stop_service
 
+# The administrator points the service at a team's PostgreSQL database: a private cluster
+# here, where every connection gives its password, and the service's from the password file
+# the unit names (owner vqserverd, mode 0600), never from the configuration.
+pg_bin="$(ls -d "$root"/usr/lib/postgresql/*/bin | tail -n 1)"; pg_bin="${pg_bin#"$root"}"
+in_root install -d -o postgres -g postgres -m 0700 /tmp/pg
+printf '%s\n' superuser-password >"$root/tmp/pg/superuser-password"
+in_root chown postgres "/tmp/pg/superuser-password"
+in_root runuser -u postgres -- "$pg_bin/initdb" -D /tmp/pg/data -U postgres --auth=scram-sha-256 \
+  --pwfile=/tmp/pg/superuser-password >"$work/pg.log" 2>&1 || fail "initdb: $(cat "$work/pg.log")"
+! grep -Eq '^[^#]*trust' "$root/tmp/pg/data/pg_hba.conf" || fail "the cluster trusts connections without a password"
+in_root runuser -u postgres -- "$pg_bin/pg_ctl" -D /tmp/pg/data -l /tmp/pg/log -w \
+  -o "-c listen_addresses=127.0.0.1 -c port=5432 -c unix_socket_directories=/tmp/pg" start >>"$work/pg.log" 2>&1 \
+  || fail "the cluster did not start: $(cat "$work/pg.log" "$root/tmp/pg/log")"
+printf '127.0.0.1:5432:*:postgres:superuser-password\n127.0.0.1:5432:vq:vq_owner:owner-password\n' \
+  >"$root/tmp/pg/administrator.pgpass"
+chmod 600 "$root/tmp/pg/administrator.pgpass"
+as_administrator() { in_root env PGPASSFILE=/tmp/pg/administrator.pgpass "$@"; }
+sql() {
+  local user="$1" database="$2"; shift 2
+  as_administrator psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -U "$user" -d "$database" "$@" >>"$work/pg.log" 2>&1 \
+    || fail "psql as $user: $(cat "$work/pg.log")"
+}
+sql postgres postgres -c "CREATE ROLE vq_owner LOGIN PASSWORD 'owner-password'" \
+  -c "CREATE ROLE vq_server LOGIN PASSWORD 'server-password'" \
+  -c "CREATE DATABASE vq OWNER vq_owner TEMPLATE template0 ENCODING 'UTF8'"
+team="host=127.0.0.1 dbname=vq"
+printf '%s\n' "$password" | as_administrator vqserver --pg "$team user=vq_owner" user add 1 管理员 --login admin --admin \
+  >>"$work/pg.log" 2>&1 || fail "vqserver --pg user add: $(cat "$work/pg.log")"
+sql vq_owner vq -c "GRANT CONNECT ON DATABASE vq TO vq_server" -c "GRANT USAGE ON SCHEMA public TO vq_server" \
+  -c "GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO vq_server" \
+  -c "REVOKE UPDATE, DELETE, TRUNCATE ON audit_trail FROM vq_server" \
+  -c "GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO vq_server"
+printf '127.0.0.1:5432:vq:vq_server:server-password\n' >"$root/etc/vqserverd/pgpass"
+in_root chown vqserverd:vqserverd /etc/vqserverd/pgpass
+in_root chmod 600 /etc/vqserverd/pgpass
+in_root sed -i "s|^database = .*|pg = $team user=vq_server|" /etc/vqserverd/vqserverd.conf
+start_service
+grep -q 'serving PostgreSQL' "$work/service.log" || fail "vqserverd serves no PostgreSQL: $(cat "$work/service.log")"
+log_in /etc/vqserverd/tls/ca.pem "$password" team || fail "no login on PostgreSQL: $(cat "$work/host-team.log")"
+stop_service
+
 # The upgrade keeps what the administrator changed and what the installation made.
-in_root sed -i 's/^workers = .*/workers = 3/' /etc/vqserverd/vqserverd.conf
 certificate="$(in_root sha256sum /etc/vqserverd/tls/server.pem)"
 in_root dpkg -i /setup-test/upgrade/vqquorvantelix_"$version.1"_amd64.deb /setup-test/upgrade/vqquorvantelix-dev_"$version.1"_amd64.deb \
   /setup-test/upgrade/vqquorvantelix-tools_"$version.1"_amd64.deb >"$work/upgrade.log" 2>&1 \
   || fail "the upgrade: $(cat "$work/upgrade.log")"
 [ "$(in_root dpkg-query -W -f='${Version}' vqquorvantelix-tools)" = "$version.1" ] || fail "the upgrade installed no new version"
-[ "$(setting workers)" = 3 ] || fail "the upgrade lost the changed configuration"
+[ "$(setting pg)" = "$team user=vq_server" ] || fail "the upgrade lost the changed configuration"
+[ -z "$(setting database)" ] || fail "the upgrade brought the database setting back"
+expect_mode "$database" "640 vqserverd:vqserverd"
 expect_mode /etc/vqserverd/vqserverd.conf "640 root:vqserverd"
 [ "$(in_root sha256sum /etc/vqserverd/tls/server.pem)" = "$certificate" ] || fail "the upgrade replaced the certificate"
 start_service
 log_in /etc/vqserverd/tls/ca.pem "$password" upgraded || fail "no login after the upgrade: $(cat "$work/host-upgraded.log")"
 stop_service
+in_root runuser -u postgres -- "$pg_bin/pg_ctl" -D /tmp/pg/data -w stop >>"$work/pg.log" 2>&1
 
 # The purge: nothing the packages or their set-up made is left.
 in_root dpkg --purge vqquorvantelix-tools vqquorvantelix-dev vqquorvantelix >"$work/purge.log" 2>&1 \
