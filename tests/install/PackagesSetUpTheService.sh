@@ -27,7 +27,7 @@ if [ "${1:-}" != --inside ]; then
   exec unshare --mount --pid --net --fork --kill-child -- "$0" --inside "$work" "$version"
 fi
 
-work="$2"; version="$3"; root="$work/root"
+work="$2"; version="$3"; root="$work/root"; arch="$(dpkg --print-architecture)"
 mount --make-rprivate /
 mount -t overlay overlay -o "lowerdir=/,upperdir=$work/upper,workdir=$work/overlay-work" "$root"
 mount --rbind /dev "$root/dev"
@@ -45,8 +45,8 @@ expect_mode() { [ "$(mode_of "$1")" = "$2" ] || fail "$1 is $(mode_of "$1"), not
 setting() { in_root sed -n "s/^[[:space:]]*$1[[:space:]]*=[[:space:]]*//p" /etc/vqserverd/vqserverd.conf | tail -n 1; }
 unit_line() { in_root sed -n "s/^$1=//p" /usr/lib/systemd/system/vqserverd.service; }
 
-in_root dpkg -i /setup-test/debs/vqquorvantelix_"$version"_amd64.deb /setup-test/debs/vqquorvantelix-dev_"$version"_amd64.deb \
-  /setup-test/debs/vqquorvantelix-tools_"$version"_amd64.deb >"$work/install.log" 2>&1 \
+in_root dpkg -i /setup-test/debs/vqquorvantelix_"${version}_$arch".deb /setup-test/debs/vqquorvantelix-dev_"${version}_$arch".deb \
+  /setup-test/debs/vqquorvantelix-tools_"${version}_$arch".deb >"$work/install.log" 2>&1 \
   || fail "dpkg -i: $(cat "$work/install.log")"
 
 # The set-up: the service user, its state folder and database, the configuration and the
@@ -68,6 +68,8 @@ in_root dpkg-query -W -f='${Conffiles}\n' vqquorvantelix-tools | grep -q ' /etc/
 [ -L "$root/etc/systemd/system/multi-user.target.wants/vqserverd.service" ] || fail "the service is not enabled"
 ! in_root pgrep -x vqserverd >/dev/null || fail "vqserverd was started where no service manager runs"
 in_root man -w vqserverd >/dev/null || fail "no manual page of vqserverd"
+verified="$(in_root systemd-analyze verify --man=no vqserverd.service 2>&1)" && [ -z "$verified" ] \
+  || fail "the unit does not verify: $verified"
 
 # The administrator's first login, made as the service user as the guide says.
 password="password-of-admin"
@@ -167,8 +169,9 @@ stop_service
 
 # The upgrade keeps what the administrator changed and what the installation made.
 certificate="$(in_root sha256sum /etc/vqserverd/tls/server.pem)"
-in_root dpkg -i /setup-test/upgrade/vqquorvantelix_"$version.1"_amd64.deb /setup-test/upgrade/vqquorvantelix-dev_"$version.1"_amd64.deb \
-  /setup-test/upgrade/vqquorvantelix-tools_"$version.1"_amd64.deb >"$work/upgrade.log" 2>&1 \
+in_root dpkg -i /setup-test/upgrade/vqquorvantelix_"$version.1_$arch".deb \
+  /setup-test/upgrade/vqquorvantelix-dev_"$version.1_$arch".deb /setup-test/upgrade/vqquorvantelix-tools_"$version.1_$arch".deb \
+  >"$work/upgrade.log" 2>&1 \
   || fail "the upgrade: $(cat "$work/upgrade.log")"
 [ "$(in_root dpkg-query -W -f='${Version}' vqquorvantelix-tools)" = "$version.1" ] || fail "the upgrade installed no new version"
 [ "$(setting pg)" = "$team user=vq_server" ] || fail "the upgrade lost the changed configuration"
