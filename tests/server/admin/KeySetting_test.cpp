@@ -129,6 +129,50 @@ INSTANTIATE_TEST_SUITE_P(
                       UmaskCase{"everything", 0777}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server's key written by root into the server's configuration folder, which root gave to
+// the service's group, is the service's to read: the folder's group and mode 0640. A folder of
+// root's own group gives the key to nobody.
+struct ServerKeyFolderCase {
+    const char* name;
+    gid_t folderGroup;
+    mode_t expectedMode;
+};
+
+class ServerKeyFolderTest : public KeyCreationTest, public ::testing::WithParamInterface<ServerKeyFolderCase> {
+protected:
+    void TearDown() override { UseUserParamKeyPlace(); }
+};
+
+TEST_P(ServerKeyFolderTest, shouldGiveANewServerKeyToTheGroupOfItsFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives files to a group";
+    const QString folder = Path("etc/vqserverd");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, GetParam().folderGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
+    const QString path = folder + QStringLiteral("/param.key");
+    KeySettingScope scope(path);
+    UseServerParamKeyPlace(path);
+
+    const EnsuredParamKey created = EnsureParamKey();
+
+    ASSERT_TRUE(created.key.Ok()) << created.key.error.toStdString();
+    EXPECT_EQ(created.createdFile, path);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, GetParam().expectedMode);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_gid, GetParam().folderGroup);
+    EXPECT_EQ(EnsureParamKey().key.key, created.key.key) << "read back as the service group may";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ServerKeyFolderTest,
+    ::testing::Values(ServerKeyFolderCase{"givenToAServiceGroup", 65534, 0640},
+                      ServerKeyFolderCase{"ofRootsOwnGroup", 0, 0600}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(KeyCreationTest, shouldGenerateDifferentKeysOfLettersAndDigits)
 {
     const QByteArray one = GenerateParamKey();
