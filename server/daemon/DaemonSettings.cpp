@@ -29,8 +29,8 @@ lines or as flags (flags win):
 
 The TLS key, the parameter key (VQ_PARAM_KEY, else the file VQ_PARAM_KEY_FILE names, else
 param.key in the server's configuration folder) and, when pg names a passfile, the config
-files and the password file must be mode 600, or 640 owned by root and given to the
-service's group: anything else is refused at start.
+files must be mode 600, or 640 owned by root and given to the service's group; the password
+file (passfile, else PGPASSFILE) must be 600: anything else is refused at start.
 )"
 #ifdef VQSERVERD_FAULT_DRILLS
     R"(  pause-before-commit-ms N     fault drills only: hold every change before its commit

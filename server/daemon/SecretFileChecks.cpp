@@ -13,10 +13,10 @@ namespace {
 // A PEM key, or a config or password file, is far smaller.
 constexpr qint64 MaxSecretFileSize = 1024 * 1024;
 
-QString Refusal(const QString& path, const QString& what)
+QString Refusal(const QString& path, const QString& what, SecretSharing sharing)
 {
-    const SecretFile file = ReadSecretFile(path, SecretSharing::ServiceGroup, MaxSecretFileSize);
-    return SecretFileRefusal(file, path, what, SecretSharing::ServiceGroup);
+    const SecretFile file = ReadSecretFile(path, sharing, MaxSecretFileSize);
+    return SecretFileRefusal(file, path, what, sharing);
 }
 
 // The passfile a libpq connection string or URI names ("passfile=FILE" as a keyword or as a
@@ -41,7 +41,7 @@ QString RefusedPasswordSource(const DaemonSettings& settings)
     if (!named.isEmpty()) {
         // The config tells where the password lies: nobody but the service may read or change it.
         for (const QString& config : settings.configFiles) {
-            const QString refusal = Refusal(config, QStringLiteral("the config file"));
+            const QString refusal = Refusal(config, QStringLiteral("the config file"), SecretSharing::ServiceGroup);
             if (!refusal.isEmpty())
                 return refusal;
         }
@@ -50,7 +50,9 @@ QString RefusedPasswordSource(const DaemonSettings& settings)
     // libpq goes on without a password file that is not there; so does the service.
     if (passfile.isEmpty() || !QFileInfo::exists(passfile))
         return QString();
-    return Refusal(passfile, QStringLiteral("the password file"));
+    // libpq takes a password file only when nobody but its owner may use it, so the service's
+    // own file is the service user's.
+    return Refusal(passfile, QStringLiteral("the password file"), SecretSharing::OwnerOnly);
 }
 
 QString RefusedParamKey(QString& warning)

@@ -14,7 +14,8 @@ namespace vqserverd {
 std::string ReadTlsKey(const DaemonSettings& settings, QString& error);
 
 // The config files when the PostgreSQL connection names its password file, that password file
-// (the connection's passfile, else PGPASSFILE) when it exists, and the parameter key file
+// (the connection's passfile, else PGPASSFILE) when it exists, which libpq and so the service
+// take only when it is the service user's own with mode 0600, and the parameter key file
 // unless VQ_PARAM_KEY holds the key. Empty when all may be used, else why not, naming the
 // file. `warning` says when there is no parameter key at all: the service runs, and mode-2
 // parameters are refused until the key is there.
