@@ -1,6 +1,7 @@
 // The parameter key setting: environment variable, named key file, default key file, and
 // the rules a key file must keep (regular, the user's own, owner-only).
 #include "ParamKeySetting.h"
+#include "FileModeTestSupport.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>
@@ -24,12 +25,7 @@ protected:
     {
         const QString path = m_home.filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        return path;
+        return WriteFileWithMode(path, content, mode);
     }
     QString DefaultPathInHome() const { return m_home.filePath("vqQuorvantelix/param.key"); }
 

@@ -1,5 +1,6 @@
 // Files that hold a secret: who may own them, which modes are taken for the user's own file and
 // for a service's file that root gave to the service's group, and what is read.
+#include "FileModeTestSupport.h"
 #include "SecretFile.h"
 
 #include <QDir>
@@ -39,15 +40,9 @@ TEST_P(SecretFileRule, shouldTakeOnlyFilesNobodyElseMayUse)
         GTEST_SKIP() << "only root can give a file away";
     if (c.owner == Owner::Self && root && c.sharing == SecretSharing::ServiceGroup)
         GTEST_SKIP() << "root's own file is the case of a file of root's here";
-    const QString path = FDir.filePath(QStringLiteral("secret"));
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("the secret\n");
-    file.close();
-    const QByteArray native = QFile::encodeName(path);
+    const QString path = WriteFileWithMode(FDir.filePath(QStringLiteral("secret")), "the secret\n", c.mode);
     if (c.owner == Owner::OtherUser)
-        ASSERT_EQ(::chown(native.constData(), NobodyUid, NobodyUid), 0);
-    ASSERT_EQ(::chmod(native.constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), NobodyUid, NobodyUid), 0);
 
     const SecretFile read = ReadSecretFile(path, c.sharing, 4096);
 
@@ -93,12 +88,7 @@ TEST(SecretFile, shouldNameAMissingFileAFolderAndAFileTooLarge)
     EXPECT_TRUE(SecretFileRefusal(notAFile, folder, QStringLiteral("the key"), SecretSharing::ServiceGroup)
                     .contains(QStringLiteral("the key %1 is not a regular file").arg(folder)));
 
-    const QString large = dir.filePath(QStringLiteral("large"));
-    QFile file(large);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(5000, 'k'));
-    file.close();
-    ASSERT_EQ(::chmod(QFile::encodeName(large).constData(), 0600), 0);
+    const QString large = WriteFileWithMode(dir.filePath(QStringLiteral("large")), QByteArray(5000, 'k'), 0600);
     const SecretFile tooLarge = ReadSecretFile(large, SecretSharing::OwnerOnly, 4096);
     EXPECT_EQ(tooLarge.fault, SecretFileFault::TooLarge);
     EXPECT_TRUE(tooLarge.content.isEmpty());

@@ -1,14 +1,13 @@
 // The key file the server makes for a fresh installation.
 #include "ServerTestSupport.h"
 
+#include "FileModeTestSupport.h"
 #include "ParamKeyCreation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -24,23 +23,6 @@ protected:
     QString Path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir FDir;
-};
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-    return status.st_mode & 07777;
-}
-
-// Puts the process's umask back when the test ends.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
 };
 
 TEST_F(KeyCreationTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
@@ -69,18 +51,7 @@ TEST_F(KeyCreationTest, shouldGiveEveryFirstStartAtOnceTheKeyOfTheOneThatWroteIt
         const QString path = FDir.filePath(QStringLiteral("round%1/param.key").arg(round));
         KeySettingScope scope(path);
         std::vector<EnsuredParamKey> results(Starts);
-        std::atomic<int> waiting{Starts};
-        std::vector<std::thread> starts;
-        for (int i = 0; i < Starts; ++i)
-            starts.emplace_back([&, i] {
-                // All start together, so that they meet between the look for the file and its creation.
-                waiting.fetch_sub(1);
-                while (waiting.load() > 0) {
-                }
-                results[static_cast<size_t>(i)] = EnsureParamKey();
-            });
-        for (std::thread& start : starts)
-            start.join();
+        RunAllAtOnce(Starts, [&](int i) { results[static_cast<size_t>(i)] = EnsureParamKey(); });
 
         int writers = 0;
         for (const EnsuredParamKey& result : results) {
@@ -89,7 +60,7 @@ TEST_F(KeyCreationTest, shouldGiveEveryFirstStartAtOnceTheKeyOfTheOneThatWroteIt
             writers += result.createdFile.isEmpty() ? 0 : 1;
         }
         EXPECT_EQ(writers, 1);
-        EXPECT_EQ(ModeOf(path), 0600u);
+        EXPECT_EQ(FileModeOf(path), 0600u);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), results.front().key.key + '\n');
@@ -116,10 +87,10 @@ TEST_P(KeyFolderUmaskTest, shouldMakeOwnerOnlyFoldersAndKeyWhateverTheUmask)
     }
 
     ASSERT_TRUE(created.key.Ok()) << created.key.error.toStdString();
-    EXPECT_EQ(ModeOf(Path("config")), 0700u);
-    EXPECT_EQ(ModeOf(Path("config/vq")), 0700u);
-    EXPECT_EQ(ModeOf(Path("config/vq/param.key")), 0600u);
-    EXPECT_EQ(ModeOf(FDir.path()), 0755u) << "a folder that was there is left as it was";
+    EXPECT_EQ(FileModeOf(Path("config")), 0700u);
+    EXPECT_EQ(FileModeOf(Path("config/vq")), 0700u);
+    EXPECT_EQ(FileModeOf(Path("config/vq/param.key")), 0600u);
+    EXPECT_EQ(FileModeOf(FDir.path()), 0755u) << "a folder that was there is left as it was";
     EXPECT_EQ(EnsureParamKey().key.key, created.key.key);
 }
 

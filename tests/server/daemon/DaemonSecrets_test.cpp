@@ -2,6 +2,7 @@
 // password is, when others than its owner (and the service's group) may read it, naming the
 // file; with safe files it serves, and without any parameter key it serves and says so.
 #include "DaemonProcess.h"
+#include "FileModeTestSupport.h"
 #include "ScopedEnvironment.h"
 
 #include <QFile>
@@ -35,13 +36,7 @@ protected:
 
     QString Write(const QString& name, const QByteArray& content, mode_t mode)
     {
-        const QString path = FDir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        return path;
+        return WriteFileWithMode(FDir.filePath(name), content, mode);
     }
     // The TLS key of the suite copied with `mode`.
     QString TlsKey(mode_t mode)

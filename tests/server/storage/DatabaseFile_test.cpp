@@ -5,15 +5,12 @@
 #include "OpenStorage.h"
 
 #include "DemoDatabase.h"
+#include "FileModeTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <atomic>
-#include <thread>
 #include <vector>
-
-#include <sys/stat.h>
 
 namespace servertest {
 namespace {
@@ -31,22 +28,6 @@ protected:
     QTemporaryDir FDir;
 };
 
-mode_t ModeOf(const QString& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-    return status.st_mode & 0777;
-}
-
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
-};
-
 class DatabaseFileUmaskTest : public DatabaseFileTest, public ::testing::WithParamInterface<mode_t> {};
 
 TEST_P(DatabaseFileUmaskTest, shouldMakeANewDatabaseAndItsCompanionsOwnerOnly)
@@ -60,7 +41,7 @@ TEST_P(DatabaseFileUmaskTest, shouldMakeANewDatabaseAndItsCompanionsOwnerOnly)
     Demo::SeedIfEmpty(server);
 
     for (const char* suffix : {"", "-wal", "-shm"})
-        EXPECT_EQ(ModeOf(path + QString::fromLatin1(suffix)), 0600u) << suffix;
+        EXPECT_EQ(FileModeOf(path + QString::fromLatin1(suffix)), 0600u) << suffix;
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, DatabaseFileUmaskTest, ::testing::Values(mode_t(0), mode_t(022)),
@@ -78,27 +59,19 @@ TEST_F(DatabaseFileTest, shouldGiveEveryFirstStartAtOnceTheOneWholeDemonstration
         const QString path = folder + QStringLiteral("/demo.sqlite");
         std::vector<Demo::SeedResult> results(Starts);
         std::vector<std::string> errors(Starts);
-        std::atomic<int> waiting{Starts};
-        std::vector<std::thread> starts;
-        for (int i = 0; i < Starts; ++i)
-            starts.emplace_back([&, i] {
-                waiting.fetch_sub(1);
-                while (waiting.load() > 0) {
-                }
-                try {
-                    results[static_cast<size_t>(i)] = Demo::CreateDemoDatabaseIfNew(path);
-                    // What the host does next: a call as user 1.
-                    BusinessServer server(OpenStorage(path));
-                    const ServerReply reply = server.Call(QStringLiteral("Quorvantelix_list"),
-                                                          QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>"), 1);
-                    if (reply.code < 0)
-                        errors[static_cast<size_t>(i)] = reply.message.toStdString();
-                } catch (const std::exception& e) {
-                    errors[static_cast<size_t>(i)] = e.what();
-                }
-            });
-        for (std::thread& start : starts)
-            start.join();
+        RunAllAtOnce(Starts, [&](int i) {
+            try {
+                results[static_cast<size_t>(i)] = Demo::CreateDemoDatabaseIfNew(path);
+                // What the host does next: a call as user 1.
+                BusinessServer server(OpenStorage(path));
+                const ServerReply reply = server.Call(QStringLiteral("Quorvantelix_list"),
+                                                      QStringLiteral("<Params FundID=\"12\" Verify=\"0\"/>"), 1);
+                if (reply.code < 0)
+                    errors[static_cast<size_t>(i)] = reply.message.toStdString();
+            } catch (const std::exception& e) {
+                errors[static_cast<size_t>(i)] = e.what();
+            }
+        });
 
         int seeded = 0;
         for (int i = 0; i < Starts; ++i) {
@@ -107,7 +80,7 @@ TEST_F(DatabaseFileTest, shouldGiveEveryFirstStartAtOnceTheOneWholeDemonstration
         }
         EXPECT_EQ(seeded, 1) << "round " << round;
         EXPECT_EQ(QueryInt(StorageLocation::SqliteFile(path), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
-        EXPECT_EQ(ModeOf(path), 0600u);
+        EXPECT_EQ(FileModeOf(path), 0600u);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("demo.sqlite")});
     }
 }
