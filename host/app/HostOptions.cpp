@@ -30,6 +30,17 @@ std::optional<HostOptions> ParseHostOptions(const QStringList& arguments, QStrin
             *helpAsked = true;
         return std::nullopt;
     }
+    if (!parser.positionalArguments().isEmpty()) {
+        error = QStringLiteral("unexpected argument \"%1\" (see --help)").arg(parser.positionalArguments().first());
+        return std::nullopt;
+    }
+    // An empty value is a mistake (an unset variable in a script), never the default.
+    for (const QCommandLineOption* named : {&database, &pg, &screenshot, &module, &server, &ca, &login}) {
+        if (parser.isSet(*named) && parser.value(*named).isEmpty()) {
+            error = QStringLiteral("--%1 needs a value, not an empty text").arg(named->names().first());
+            return std::nullopt;
+        }
+    }
     HostOptions options;
     options.databasePath = parser.value(database);
     options.pgConnection = parser.value(pg);

@@ -5,6 +5,8 @@
 // relative). Trailing line breaks are no part of the key, in the variable as in the file; an
 // empty key counts as none. The key is never built into the program, and nothing here logs
 // or shows it.
+#include "SecretFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,7 +21,8 @@ struct ParamKey {
 ParamKey ReadParamKey();
 
 // Reads a key file: a regular file owned by the user running the program that only its owner
-// may read or write; its text without trailing line breaks is the key.
+// may read or write (or, where the place shares with a service group, a file of root's that
+// its group may also read); its text without trailing line breaks is the key.
 ParamKey ReadParamKeyFile(const QString& path);
 
 // The key file the setting names when VQ_PARAM_KEY holds no key.
@@ -27,3 +30,14 @@ QString ParamKeyFilePath();
 
 // The key text of a setting's raw text: without its trailing line breaks.
 QByteArray ParamKeyText(QByteArray raw);
+
+// Where a program keeps the key when no variable names it. A user's program (the module, the
+// host) keeps it in the user's configuration, owner-only; the server's programs keep the
+// installation's key in one file of the server's configuration that root may give to the
+// service's group.
+struct ParamKeyPlace {
+    QString defaultFile;                          // empty: the user's configuration
+    SecretSharing sharing = SecretSharing::OwnerOnly;
+};
+void SetParamKeyPlace(const ParamKeyPlace& place);
+const ParamKeyPlace& CurrentParamKeyPlace();

@@ -10,7 +10,16 @@
 #include "Statement.h"
 #include "StoredText.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace vqserver::Demo {
 
@@ -315,8 +324,52 @@ SeedResult CreateDemoDatabase(const StorageLocation& location)
     return SeedIfEmpty(server);
 }
 
+namespace {
+
+void RemoveDatabaseFiles(const QByteArray& path)
+{
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        ::unlink((path + suffix).constData());
+}
+
+// Builds the demonstration whole in a new file beside `path` and links it in under `path`, so
+// that a host starting at the same moment finds either no database or the whole of one. Of
+// two first starts exactly one links its file; the other drops its own and uses the winner's.
+SeedResult CreateDemoDatabaseBeside(const QString& path)
+{
+    QByteArray scratch = QFile::encodeName(path) + ".new-XXXXXX";
+    const int fd = ::mkostemp(scratch.data(), O_CLOEXEC);
+    if (fd < 0)
+        throw DatabaseError(DatabaseError::Kind::Failed,
+                            "cannot create a file beside " + path.toStdString() + ": " + std::strerror(errno));
+    ::close(fd);
+    SeedResult result;
+    try {
+        // Closed before the link: the last connection's close writes the log into the file.
+        BusinessServer server(OpenStorage(StorageLocation::SqliteFile(QFile::decodeName(scratch)),
+                                          SqliteOpen::CreateIfMissing));
+        result = SeedIfEmpty(server);
+    } catch (...) {
+        RemoveDatabaseFiles(scratch);
+        throw;
+    }
+    const int linked = ::link(scratch.constData(), QFile::encodeName(path).constData());
+    const int linkError = errno;
+    RemoveDatabaseFiles(scratch);
+    if (linked == 0)
+        return result;
+    if (linkError == EEXIST)
+        return {false, result.createdKeyFile};
+    throw DatabaseError(DatabaseError::Kind::Failed,
+                        "cannot create " + path.toStdString() + ": " + std::strerror(linkError));
+}
+
+} // namespace
+
 SeedResult CreateDemoDatabaseIfNew(const QString& path)
 {
+    if (!QFileInfo::exists(path))
+        return CreateDemoDatabaseBeside(path);
     BusinessServer server(OpenStorage(path, SqliteOpen::CreateIfMissing));
     if (!server.DatabaseCreated())
         return {};

@@ -87,6 +87,19 @@ QString WriteFailure(const QString& path, int error)
     return QStringLiteral("无法写入参数密钥文件 %1：%2").arg(path, SystemError(error));
 }
 
+// Mode 0600, or 0640 with the folder's group where the key is shared with a service group (see
+// EnsureParamKey). False with errno set when the mode or owner cannot be set.
+bool GiveToFolderGroup(int fd, const QString& path)
+{
+    struct stat folder {};
+    const bool shared = CurrentParamKeyPlace().sharing == SecretSharing::ServiceGroup && ::geteuid() == 0
+        && ::stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &folder) == 0
+        && folder.st_uid == 0 && folder.st_gid != 0;
+    if (!shared)
+        return ::fchmod(fd, 0600) == 0;
+    return ::fchown(fd, 0, folder.st_gid) == 0 && ::fchmod(fd, 0640) == 0;
+}
+
 // Writes `key` to a new file beside `path` and links it in under `path`, so that the key file
 // appears whole or not at all. When another first start linked its key first, that key is the
 // installation's: it is read back with the same checks as any key file, and ours is dropped.
@@ -97,7 +110,7 @@ EnsuredParamKey PublishNewKey(const QString& path, const QByteArray& key)
     if (file.fd < 0)
         return {Failure(WriteFailure(path, errno)), QString()};
     // mkostemp makes the file 0600; fchmod makes sure whatever the platform.
-    if (::fchmod(file.fd, 0600) != 0 || !WriteAll(file.fd, key + '\n') || ::fsync(file.fd) != 0) {
+    if (!GiveToFolderGroup(file.fd, path) || !WriteAll(file.fd, key + '\n') || ::fsync(file.fd) != 0) {
         const int error = errno;
         ::unlink(scratch.constData());
         return {Failure(WriteFailure(path, error)), QString()};
@@ -114,6 +127,35 @@ EnsuredParamKey PublishNewKey(const QString& path, const QByteArray& key)
 }
 
 } // namespace
+
+QString ServerParamKeyFile()
+{
+    return QStringLiteral(VQ_SERVER_CONFIG_DIR "/param.key");
+}
+
+void UseServerParamKeyPlace(const QString& defaultFile)
+{
+    SetParamKeyPlace({defaultFile, SecretSharing::ServiceGroup});
+}
+
+void UseUserParamKeyPlace()
+{
+    SetParamKeyPlace({});
+}
+
+QString CheckParamKeySetting(QString& missingFile)
+{
+    missingFile.clear();
+    if (!ParamKeyText(qgetenv("VQ_PARAM_KEY")).isEmpty())
+        return QString();
+    const QString path = ParamKeyFilePath();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        missingFile = path;
+        return QString();
+    }
+    const ParamKey key = ReadParamKeyFile(path);
+    return key.Ok() ? QString() : key.error;
+}
 
 QByteArray GenerateParamKey()
 {

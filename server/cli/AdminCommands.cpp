@@ -2,6 +2,7 @@
 
 #include "AdminCommandTable.h"
 #include "CommandLine.h"
+#include "ParamKeyCreation.h"
 
 #include "ReplyCodes.h"
 
@@ -39,8 +40,6 @@ Options:
                  PGPASSWORD and is refused in the connection string
   --             ends the options: every later word is an argument
 
-The mode-2 parameter key is read from VQ_PARAM_KEY, else the file named by
-VQ_PARAM_KEY_FILE, else $XDG_CONFIG_HOME/vqQuorvantelix/param.key.
 )";
 
 } // namespace
@@ -50,7 +49,11 @@ QString AdminUsage()
     QString text = QString::fromUtf8(Preamble);
     for (const AdminCommand& command : AdminCommands())
         text += AdminCommandHelpLine(command);
-    return text + QString::fromUtf8(Closing);
+    return text + QString::fromUtf8(Closing)
+        + QStringLiteral("The mode-2 parameter key is read from VQ_PARAM_KEY, else the file named by\n"
+                         "VQ_PARAM_KEY_FILE, else the installation's key %1\n"
+                         "(0600, or 0640 root:vqserverd; the one vqserverd uses).\n")
+              .arg(ServerParamKeyFile());
 }
 
 int RunAdminCommand(const QStringList& arguments, QTextStream& out, QTextStream& err)

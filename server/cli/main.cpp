@@ -1,5 +1,6 @@
 // vqserver: the admin command line of the reference business server.
 #include "AdminCommands.h"
+#include "ParamKeyCreation.h"
 
 #include <QCoreApplication>
 
@@ -8,6 +9,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // The owner's commands encipher with the installation's key, the one vqserverd uses.
+    vqserver::UseServerParamKeyPlace();
     QTextStream out(stdout);
     QTextStream err(stderr);
     out.setEncoding(QStringConverter::Utf8);

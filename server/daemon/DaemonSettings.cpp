@@ -26,6 +26,11 @@ lines or as flags (flags win):
   session-idle-minutes N       a session unused this long ends before (default 60)
   login-failure-delay-ms N     delay of a failed login, times the user's failures (max 8)
   shutdown-grace-seconds N     on SIGTERM, how long running calls may take to finish
+
+The TLS key, the parameter key (VQ_PARAM_KEY, else the file VQ_PARAM_KEY_FILE names, else
+param.key in the server's configuration folder) and, when pg names a passfile, the config
+files must be mode 600, or 640 owned by root and given to the service's group; the password
+file (passfile, else PGPASSFILE) must be 600: anything else is refused at start.
 )"
 #ifdef VQSERVERD_FAULT_DRILLS
     R"(  pause-before-commit-ms N     fault drills only: hold every change before its commit
@@ -164,6 +169,7 @@ std::optional<DaemonSettings> ParseDaemonArguments(const QStringList& arguments,
         }
         if (!ReadConfigFile(arguments[i + 1], settings, error))
             return std::nullopt;
+        settings.configFiles << arguments[i + 1];
     }
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& word = arguments[i];

@@ -9,6 +9,7 @@
 namespace vqserverd {
 
 struct DaemonSettings {
+    QStringList configFiles;       // the config files read, in their order
     QString listen = QStringLiteral("127.0.0.1:50051");   // loopback only unless told otherwise
     QString database;              // the server's SQLite file (must exist), or
     QString pg;                    // a PostgreSQL database: libpq connection string or URI

@@ -2,6 +2,8 @@
 #include "BusinessService.h"
 #include "DaemonSettings.h"
 #include "LoginStore.h"
+#include "ParamKeyCreation.h"
+#include "SecretFileChecks.h"
 #include "ServerPool.h"
 #include "StorageLocation.h"
 
@@ -64,7 +66,7 @@ std::shared_ptr<grpc::ServerCredentials> Credentials(const vqserverd::DaemonSett
     pair.cert_chain = ReadPem(settings.certFile, error);
     if (!error.isEmpty())
         return nullptr;
-    pair.private_key = ReadPem(settings.keyFile, error);
+    pair.private_key = vqserverd::ReadTlsKey(settings, error);
     if (!error.isEmpty())
         return nullptr;
     grpc::SslServerCredentialsOptions options;
@@ -99,6 +101,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "vqserverd: %s\n%s", error.toUtf8().constData(), vqserverd::DaemonUsage);
         return 1;
     }
+    vqserver::UseServerParamKeyPlace();
+    QString warning;
+    const QString refusedSecret = vqserverd::RefusedSecretFile(*settings, warning);
+    if (!refusedSecret.isEmpty())
+        return Fail(refusedSecret);
+    if (!warning.isEmpty())
+        std::fprintf(stderr, "vqserverd: WARNING: %s\n", warning.toUtf8().constData());
     if (!settings->database.isEmpty() && !QFileInfo(settings->database).isFile())
         return Fail(QStringLiteral("the database %1 does not exist").arg(settings->database));
     const vqserver::StorageLocation location = settings->pg.isEmpty()

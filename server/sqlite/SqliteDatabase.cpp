@@ -7,12 +7,40 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace vqserver {
 
 namespace {
 
 // PRAGMA takes no bound parameters; the id is the server's own constant.
 const std::string ApplicationIdPragma = "PRAGMA application_id=" + std::to_string(ServerApplicationId);
+
+// The database holds password hashes and session digests: a new file is its owner's alone,
+// whatever the umask. SQLite gives its -wal, -shm and -journal files the database's mode.
+void CreateOwnerOnlyFile(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        // Made meanwhile by another first start: SQLite opens that one.
+        if (errno == EEXIST)
+            return;
+        throw DatabaseError(DatabaseError::Kind::Failed,
+                            "cannot create " + path.toStdString() + ": " + std::strerror(errno));
+    }
+    const int changed = ::fchmod(fd, 0600);
+    const int error = errno;
+    ::close(fd);
+    if (changed != 0)
+        throw DatabaseError(DatabaseError::Kind::Failed,
+                            "cannot set the mode of " + path.toStdString() + ": " + std::strerror(error));
+}
 
 DatabaseError::Kind KindOf(int code)
 {
@@ -42,6 +70,8 @@ SqliteDatabase::SqliteDatabase(const QString& path, SqliteOpen mode)
     FCreated = !inMemory && !QFileInfo::exists(path);
     if (FCreated && mode == SqliteOpen::Existing)
         throw DatabaseError(DatabaseError::Kind::Failed, "no such database: " + path.toStdString());
+    if (FCreated)
+        CreateOwnerOnlyFile(path);
     // Without CREATE the open fails, rather than making a file, should the path vanish now.
     const int create = mode == SqliteOpen::CreateIfMissing ? SQLITE_OPEN_CREATE : 0;
     const int rc = sqlite3_open_v2(file.constData(), &FDb,

@@ -1,6 +1,7 @@
 // The parameter key setting: environment variable, named key file, default key file, and
 // the rules a key file must keep (regular, the user's own, owner-only).
 #include "ParamKeySetting.h"
+#include "FileModeTestSupport.h"
 #include "ScopedEnvironment.h"
 
 #include <QDir>
@@ -24,12 +25,7 @@ protected:
     {
         const QString path = m_home.filePath(relativePath);
         QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        return path;
+        return WriteFileWithMode(path, content, mode);
     }
     QString DefaultPathInHome() const { return m_home.filePath("vqQuorvantelix/param.key"); }
 
@@ -89,13 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(KeySettingTest, shouldRefuseAKeyFileOfAnotherUser)
 {
-    // Given an owner-only key file that belongs to somebody else: as root, one handed to
-    // nobody; otherwise a file of root's.
-    QString path = QStringLiteral("/etc/passwd");
-    if (::geteuid() == 0) {
-        path = WriteKeyFile("param.key", SecretKey, 0600);
-        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
-    }
+    // Given an owner-only key file that belongs to somebody else (nobody; root's own files are
+    // root's to give).
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a file to another user";
+    const QString path = WriteKeyFile("param.key", SecretKey, 0600);
+    ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
     ExpectRefusal(ReadParamKeyFile(path), "不属于运行本程序的用户", path);
 }
 
@@ -183,6 +178,32 @@ TEST_F(KeySettingTest, shouldNotFallBackWhenTheNamedFileIsRefused)
     const QByteArray named = QFile::encodeName(WriteKeyFile("named.key", "named-file-key", 0644));
     ScopedEnvironment keyFile("VQ_PARAM_KEY_FILE", &named);
     ExpectRefusal(ReadParamKey(), "chmod 600", QFile::decodeName(named));
+}
+
+// A server's program keeps the installation's key in one file of the server's configuration,
+// which root may give to the service's group; a variable still names another.
+class ServerKeyPlaceTest : public KeySettingTest {
+protected:
+    void SetUp() override { SetParamKeyPlace({m_home.filePath("etc/vqserverd/param.key"), SecretSharing::ServiceGroup}); }
+    void TearDown() override { SetParamKeyPlace({}); }
+};
+
+TEST_F(ServerKeyPlaceTest, shouldReadTheServersKeyFileGivenToTheServiceGroup)
+{
+    const QString path = WriteKeyFile("etc/vqserverd/param.key", "server-key-16chr\n", ::geteuid() == 0 ? 0640 : 0600);
+    WriteKeyFile("vqQuorvantelix/param.key", "default-file-key", 0600);
+    EXPECT_EQ(ParamKeyFilePath(), path);
+    EXPECT_EQ(ReadParamKey().key, "server-key-16chr");
+
+    const QByteArray named = QFile::encodeName(WriteKeyFile("named.key", "named-file-key", 0600));
+    ScopedEnvironment keyFile("VQ_PARAM_KEY_FILE", &named);
+    EXPECT_EQ(ReadParamKey().key, "named-file-key");
+}
+
+TEST_F(ServerKeyPlaceTest, shouldRefuseTheServersKeyFileReadableByAll)
+{
+    const QString path = WriteKeyFile("etc/vqserverd/param.key", SecretKey, 0644);
+    ExpectRefusal(ReadParamKey(), "chmod 640", path);
 }
 
 TEST_F(KeySettingTest, shouldReportNoKeyWhenNothingIsSet)

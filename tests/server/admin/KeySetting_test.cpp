@@ -1,14 +1,13 @@
 // The key file the server makes for a fresh installation.
 #include "ServerTestSupport.h"
 
+#include "FileModeTestSupport.h"
 #include "ParamKeyCreation.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <sys/stat.h>
@@ -24,23 +23,6 @@ protected:
     QString Path(const char* name) const { return FDir.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir FDir;
-};
-
-mode_t ModeOf(const QString& path)
-{
-    struct stat status {};
-    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
-    return status.st_mode & 07777;
-}
-
-// Puts the process's umask back when the test ends.
-class ScopedUmask {
-public:
-    explicit ScopedUmask(mode_t mask) : FOld(::umask(mask)) {}
-    ~ScopedUmask() { ::umask(FOld); }
-
-private:
-    mode_t FOld;
 };
 
 TEST_F(KeyCreationTest, shouldWriteANewRandomKeyOnlyOwnerMayRead)
@@ -69,18 +51,7 @@ TEST_F(KeyCreationTest, shouldGiveEveryFirstStartAtOnceTheKeyOfTheOneThatWroteIt
         const QString path = FDir.filePath(QStringLiteral("round%1/param.key").arg(round));
         KeySettingScope scope(path);
         std::vector<EnsuredParamKey> results(Starts);
-        std::atomic<int> waiting{Starts};
-        std::vector<std::thread> starts;
-        for (int i = 0; i < Starts; ++i)
-            starts.emplace_back([&, i] {
-                // All start together, so that they meet between the look for the file and its creation.
-                waiting.fetch_sub(1);
-                while (waiting.load() > 0) {
-                }
-                results[static_cast<size_t>(i)] = EnsureParamKey();
-            });
-        for (std::thread& start : starts)
-            start.join();
+        RunAllAtOnce(Starts, [&](int i) { results[static_cast<size_t>(i)] = EnsureParamKey(); });
 
         int writers = 0;
         for (const EnsuredParamKey& result : results) {
@@ -89,7 +60,7 @@ TEST_F(KeyCreationTest, shouldGiveEveryFirstStartAtOnceTheKeyOfTheOneThatWroteIt
             writers += result.createdFile.isEmpty() ? 0 : 1;
         }
         EXPECT_EQ(writers, 1);
-        EXPECT_EQ(ModeOf(path), 0600u);
+        EXPECT_EQ(FileModeOf(path), 0600u);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll(), results.front().key.key + '\n');
@@ -116,10 +87,10 @@ TEST_P(KeyFolderUmaskTest, shouldMakeOwnerOnlyFoldersAndKeyWhateverTheUmask)
     }
 
     ASSERT_TRUE(created.key.Ok()) << created.key.error.toStdString();
-    EXPECT_EQ(ModeOf(Path("config")), 0700u);
-    EXPECT_EQ(ModeOf(Path("config/vq")), 0700u);
-    EXPECT_EQ(ModeOf(Path("config/vq/param.key")), 0600u);
-    EXPECT_EQ(ModeOf(FDir.path()), 0755u) << "a folder that was there is left as it was";
+    EXPECT_EQ(FileModeOf(Path("config")), 0700u);
+    EXPECT_EQ(FileModeOf(Path("config/vq")), 0700u);
+    EXPECT_EQ(FileModeOf(Path("config/vq/param.key")), 0600u);
+    EXPECT_EQ(FileModeOf(FDir.path()), 0755u) << "a folder that was there is left as it was";
     EXPECT_EQ(EnsureParamKey().key.key, created.key.key);
 }
 
@@ -127,6 +98,50 @@ INSTANTIATE_TEST_SUITE_P(
     Umasks, KeyFolderUmaskTest,
     ::testing::Values(UmaskCase{"none", 0}, UmaskCase{"usual", 022}, UmaskCase{"private", 077},
                       UmaskCase{"everything", 0777}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The server's key written by root into the server's configuration folder, which root gave to
+// the service's group, is the service's to read: the folder's group and mode 0640. A folder of
+// root's own group gives the key to nobody.
+struct ServerKeyFolderCase {
+    const char* name;
+    gid_t folderGroup;
+    mode_t expectedMode;
+};
+
+class ServerKeyFolderTest : public KeyCreationTest, public ::testing::WithParamInterface<ServerKeyFolderCase> {
+protected:
+    void TearDown() override { UseUserParamKeyPlace(); }
+};
+
+TEST_P(ServerKeyFolderTest, shouldGiveANewServerKeyToTheGroupOfItsFolder)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root gives files to a group";
+    const QString folder = Path("etc/vqserverd");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, GetParam().folderGroup), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
+    const QString path = folder + QStringLiteral("/param.key");
+    KeySettingScope scope(path);
+    UseServerParamKeyPlace(path);
+
+    const EnsuredParamKey created = EnsureParamKey();
+
+    ASSERT_TRUE(created.key.Ok()) << created.key.error.toStdString();
+    EXPECT_EQ(created.createdFile, path);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, GetParam().expectedMode);
+    EXPECT_EQ(status.st_uid, 0u);
+    EXPECT_EQ(status.st_gid, GetParam().folderGroup);
+    EXPECT_EQ(EnsureParamKey().key.key, created.key.key) << "read back as the service group may";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ServerKeyFolderTest,
+    ::testing::Values(ServerKeyFolderCase{"givenToAServiceGroup", 65534, 0640},
+                      ServerKeyFolderCase{"ofRootsOwnGroup", 0, 0600}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyCreationTest, shouldGenerateDifferentKeysOfLettersAndDigits)

@@ -3,10 +3,12 @@
 #include "ServerTestSupport.h"
 
 #include "DemoDatabase.h"
+#include "ParamKeyCreation.h"
 #include "ParamValueCipher.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <sys/stat.h>
@@ -150,6 +152,37 @@ TEST_F(ProcessTest, shouldSetAModeTwoParameterEnciphered)
 
     EXPECT_EQ(ParamValueCipher::Decipher(ParamValue(13, Demo::ModeTwoParam()), KeyText()).value_or("?"), "ZJ-13-0009");
     EXPECT_FALSE(output.contains(QStringLiteral("ZJ-13-0009")));
+}
+
+// Without a variable naming it, vqserver enciphers with the installation's key, the one
+// vqserverd uses; never with a key of the user's own configuration.
+TEST_F(ProcessTest, shouldEncipherWithTheInstallationsKeyWhenNoVariableNamesOne)
+{
+    if (QFileInfo::exists(ServerParamKeyFile()))
+        GTEST_SKIP() << "this machine has an installation's key; the test leaves it alone";
+    const QString home = TempPath(QStringLiteral("home"));
+    QDir().mkpath(home + QStringLiteral("/.config/vqQuorvantelix"));
+    QFile userKey(home + QStringLiteral("/.config/vqQuorvantelix/param.key"));
+    ASSERT_TRUE(userKey.open(QIODevice::WriteOnly));
+    userKey.write("users-own-key-16\n");
+    userKey.close();
+    userKey.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    QProcessEnvironment environment = Environment();
+    environment.remove(QStringLiteral("VQ_PARAM_KEY_FILE"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+    const QString before = ParamValue(13, Demo::ModeTwoParam());
+    QString output;
+
+    EXPECT_NE(Run(QStringList{QStringLiteral("set-param")} + DatabaseArguments()
+                      + QStringList{QStringLiteral("13"), QStringLiteral("zjjk_zh"), QStringLiteral("ZJ-13-0009")},
+                  &output, &environment),
+              0);
+
+    EXPECT_TRUE(output.contains(ServerParamKeyFile())) << output.toStdString();
+    EXPECT_EQ(ParamValue(13, Demo::ModeTwoParam()), before);
+    EXPECT_TRUE(Run({QStringLiteral("--help")}, &output, &environment) == 0 && output.contains(ServerParamKeyFile()))
+        << output.toStdString();
 }
 
 TEST_F(ProcessTest, shouldCallAMethodAndPrintItsCodeMessageAndRecords)

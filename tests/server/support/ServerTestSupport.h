@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 // Test failures show texts as texts.
 inline void PrintTo(const QString& text, std::ostream* os)
@@ -108,5 +111,23 @@ private:
     std::unique_ptr<TestDatabase> FDatabase;
     std::map<int, std::unique_ptr<EmbeddedServerConnection>> FConnections;
 };
+
+// Runs start(0) … start(count - 1) on threads of their own that all begin together, so that
+// they meet where a first start looks for what another is making; returns when all ended.
+template <typename Start>
+void RunAllAtOnce(int count, Start start)
+{
+    std::atomic<int> waiting{count};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < count; ++i)
+        threads.emplace_back([&, i] {
+            waiting.fetch_sub(1);
+            while (waiting.load() > 0) {
+            }
+            start(i);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+}
 
 } // namespace servertest

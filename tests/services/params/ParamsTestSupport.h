@@ -2,6 +2,7 @@
 // Shared by the parameter tests: a scripted server answering "Get_Account_SysParam" and
 // "Get_SysParam_Encrypt", scripted message boxes, a private key setting, and a fresh table of
 // encrypted parameters for every test.
+#include "FileModeTestSupport.h"
 #include "ScopedEnvironment.h"
 #include "ScriptedServerConnection.h"
 #include "ScriptedMessageBoxes.h"
@@ -126,13 +127,7 @@ protected:
     }
     QString WriteKeyFile(const QByteArray& content, mode_t mode)
     {
-        const QString path = configHome.filePath(QStringLiteral("param.key"));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        file.close();
-        EXPECT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-        return path;
+        return WriteFileWithMode(configHome.filePath(QStringLiteral("param.key")), content, mode);
     }
 
     ScriptedServerConnection server;
