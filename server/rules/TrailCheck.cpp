@@ -1,0 +1,30 @@
+#include "TrailCheck.h"
+
+namespace vqserver {
+
+namespace {
+
+// The answer's message carries this many differences at most; the rest are counted.
+constexpr qsizetype ShownDifferences = 5;
+
+} // namespace
+
+QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId)
+{
+    QStringList differences = trail.ReplayMismatches(accountSetId);
+    return differences;
+}
+
+QString TrailCheckLine(const QStringList& differences)
+{
+    if (differences.isEmpty())
+        return QStringLiteral("轨迹核对：一致");
+    QString line = QStringLiteral("轨迹核对：不一致（%1 处）：%2")
+                       .arg(differences.size())
+                       .arg(differences.first(std::min(differences.size(), ShownDifferences)).join(QStringLiteral("；")));
+    if (differences.size() > ShownDifferences)
+        line += QStringLiteral("；……");
+    return line;
+}
+
+} // namespace vqserver
