@@ -29,6 +29,7 @@
 #include "YwlbNode.h"
 #include "vqComboBook.h"
 #include "vqPubUtils.h"
+#include "vqHistoryForm.h"
 #include "vqQuorvantelixSysm.h"
 #include "vqfCommonCalendar.h"
 
@@ -56,6 +57,7 @@ const ActionDef kActions[] = {
     {&F::actWC, "actWC", u"当日账务完成", &F::actWCExecute, &F::actWCUpdate},
     {&F::actQR, "actQR", u"确认切换", &F::actQRExecute, &F::actQRUpdate},
     {&F::actCX, "actCX", u"撤销切换", &F::actCXExecute, &F::actCXUpdate},
+    {&F::actHistory, "actHistory", u"操作记录", &F::actHistoryExecute, &F::actHistoryUpdate},
 };
 
 // The items of PopupMenu1: both invert their own tick and share group index 1.
@@ -136,6 +138,8 @@ void TvqQuorvantelixForm::BuildComponents()
     btnPrint = ui->btnPrint;
     ToolButton8 = ui->ToolButton8;
     btnClose = ui->btnClose;
+    ToolButton9 = ui->ToolButton9;
+    btnHistory = ui->btnHistory;
     Panel2 = ui->Panel2;
     Label2 = ui->Label2;
     cb_ztbh = ui->cb_ztbh;
@@ -189,6 +193,8 @@ void TvqQuorvantelixForm::BuildComponents()
     }
     for (QPushButton* button : {btnWC, btnQR, btnCX})
         LinkAction(button, actlst1->FindByName(button->property("Action").toString()));
+    actHistory->SetImageIndex(btnHistory->property("ImageIndex").toInt());
+    LinkAction(btnHistory, actHistory, ImageList);
 
     // The link follows the right edge, but never onto the last switch button.
     AnchorTopRight(lblWHSM, Panel2->property("DesignWidth").toInt(), btnCX);
