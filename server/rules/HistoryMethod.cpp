@@ -95,12 +95,40 @@ public:
 private:
     static constexpr int64_t OleDayZero = 2415019;   // the Julian day of 1899-12-30
 
+    // The trail's own form is read digit by digit (a parse a row would cost more than the rest
+    // of the row); any other ISO 8601 text goes through Qt.
     static std::optional<QDateTime> ParseUtc(const QString& when)
     {
+        if (const std::optional<QDateTime> exact = ParseTrailForm(when))
+            return exact;
         QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
         if (!parsed.isValid())
             return std::nullopt;
         return parsed.toUTC();
+    }
+
+    // "yyyy-MM-ddTHH:mm:ss.zzzZ"
+    static std::optional<QDateTime> ParseTrailForm(QStringView text)
+    {
+        static constexpr char16_t Form[] = u"0000-00-00T00:00:00.000Z";
+        if (text.size() != qsizetype(std::size(Form) - 1))
+            return std::nullopt;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const bool digit = Form[i] == u'0';
+            if (digit ? text[i] < u'0' || text[i] > u'9' : text[i] != QChar(Form[i]))
+                return std::nullopt;
+        }
+        const auto number = [&](qsizetype at, qsizetype length) {
+            int value = 0;
+            for (qsizetype i = at; i < at + length; ++i)
+                value = value * 10 + (text[i].unicode() - u'0');
+            return value;
+        };
+        const QDate date(number(0, 4), number(5, 2), number(8, 2));
+        const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+        if (!date.isValid() || !time.isValid())
+            return std::nullopt;
+        return QDateTime(date, time, Qt::UTC);
     }
 
     int64_t FHour = std::numeric_limits<int64_t>::min();
@@ -178,8 +206,10 @@ void ListTrail(MethodContext& context)
     UserNames users(context.directory);
     // One row of values, refilled for every row of the trail.
     std::vector<Variant> row(FlagsAfter + 1);
-    QString lastMessage;
-    trail.ForEachRow(accountSetId, [&](const AuditRow& step) {
+    std::optional<QString> lastMethod;
+    std::optional<QString> lastMessage;
+    // The rows are listed while the check reads them.
+    const QStringList differences = TrailDifferences(trail, accountSetId, [&](const AuditRow& step) {
         const std::optional<double> when = times.DayNumber(step.when);
         if (!range.Contains(when))
             return;
@@ -187,11 +217,14 @@ void ListTrail(MethodContext& context)
         row[When] = when ? Variant::FromDateTime(*when) : Variant::Null();
         row[UserId] = Variant(step.userId);
         row[UserName] = users.Name(step.userId);
-        row[Step] = Variant(Carriable(step.method));
+        // Most steps are a few methods answering the same few messages.
+        if (lastMethod != step.method) {
+            lastMethod = step.method;
+            row[Step] = Variant(Carriable(step.method));
+        }
         row[SwitchDay] = step.day ? Variant::FromDateTime(static_cast<double>(*step.day)) : Variant::Null();
         row[Code] = Variant(static_cast<int64_t>(step.code));
-        // Most steps answer the same few messages.
-        if (step.message != lastMessage || row[Message].IsNull()) {
+        if (lastMessage != step.message) {
             lastMessage = step.message;
             row[Message] = Variant(Carriable(step.message));
         }
@@ -202,7 +235,7 @@ void ListTrail(MethodContext& context)
         builder.AppendRow(row);
     });
     context.reply.records = builder.Finish();
-    context.reply.message = TrailCheckLine(TrailDifferences(trail, accountSetId));
+    context.reply.message = TrailCheckLine(differences);
 }
 
 } // namespace vqserver

@@ -9,9 +9,9 @@ constexpr qsizetype ShownDifferences = 5;
 
 } // namespace
 
-QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId)
+QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take)
 {
-    QStringList differences = trail.ReplayMismatches(accountSetId);
+    QStringList differences = trail.ReplayMismatches(accountSetId, take);
     return differences;
 }
 

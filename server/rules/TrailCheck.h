@@ -7,11 +7,13 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 
 namespace vqserver {
 
 // What does not hold in the trail of the account set, one line each; empty when all holds.
-QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId);
+// Each row read on the way is handed to `take`, so that the trail is read once.
+QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take);
 
 // "轨迹核对：一致", or how many things differ and the first of them.
 QString TrailCheckLine(const QStringList& differences);
