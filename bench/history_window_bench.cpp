@@ -160,7 +160,7 @@ void BM_HistoryWindow(benchmark::State& state)
     QString line;
     for (auto _ : state) {
         auto window = std::make_unique<TvqHistoryForm>();
-        window->resize(1200, 560);
+        window->resize(1260, 560);
         if (window->LoadAccountSet(AccountSet, QStringLiteral("稳健增利一号基金")) < 0)
             break;
         window->show();

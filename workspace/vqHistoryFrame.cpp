@@ -33,9 +33,9 @@ const ColumnDef kColumns[] = {
     {"vc_method", u"width=130;title=操作步骤;align=left", ValueLists::Steps},
     {"d_qhrq", u"width=80;title=切换日期;align=center", ValueLists::None},
     {"l_code", u"width=60;title=应答代码;align=right", ValueLists::None},
-    {"vc_message", u"width=260;title=应答信息;align=left", ValueLists::None},
-    {"l_before", u"width=150;title=操作前;align=left", ValueLists::Flags},
-    {"l_after", u"width=150;title=操作后;align=left", ValueLists::Flags},
+    {"vc_message", u"width=220;title=应答信息;align=left", ValueLists::None},
+    {"l_before", u"width=200;title=操作前;align=left", ValueLists::Flags},
+    {"l_after", u"width=200;title=操作后;align=left", ValueLists::Flags},
 };
 
 constexpr int kFrozenColumns = 2;

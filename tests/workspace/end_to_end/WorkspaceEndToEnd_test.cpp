@@ -397,6 +397,7 @@ TEST_F(EndToEnd, theTrailOfTheAccountSetOpensFromTheListsMenuNewestFirstUnderIts
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->HistoryList->dsData->DataSet()->RecNo(), 1) << "the newest step is the current one";
     EXPECT_EQ(window->lblTrailCheck->text(), QStringLiteral("轨迹核对：一致"));
+    SaveRenderForReview(window->grab().toImage(), "history-window.png");
     EXPECT_EQ(ColumnTitles(window->HistoryList),
               QStringLiteral("序号 操作时间 用户编号 用户名称 操作步骤 切换日期 应答代码 应答信息 操作前 操作后"));
     EXPECT_EQ(ShownRows(window->HistoryList, {"vc_method", "vc_user", "d_qhrq", "l_code", "l_before", "l_after"}).toStdString(),
@@ -404,7 +405,6 @@ TEST_F(EndToEnd, theTrailOfTheAccountSetOpensFromTheListsMenuNewestFirstUnderIts
                              "确认切换（校验） 系统管理员 2019-12-01 0 账务完成、凭证完成 账务完成、凭证完成 | "
                              "当日账务完成（执行） 系统管理员 2019-12-01 0  账务完成、凭证完成 | "
                              "当日账务完成（校验） 系统管理员 2019-12-01 0  "));
-    SaveRenderForReview(window->grab().toImage(), "history-window.png");
 
     const QString pdf = Dir.filePath(QStringLiteral("trail.pdf"));
     window->actReportPrint->PrintToPdf(pdf);
