@@ -4,8 +4,7 @@
 #include "ActionLink.h"
 #include "ClientAlign.h"
 #include "FormFonts.h"
-#include "RepExportAction.h"
-#include "RepPrintAction.h"
+#include "ListReportActions.h"
 #include "StandardImages.h"
 #include "TAction.h"
 #include "TImageList.h"
@@ -63,24 +62,8 @@ void TvqHistoryForm::BuildComponents()
     LinkAction(btnFind, HistoryList->acFind, ImageList);
     LinkAction(btnClose, HistoryList->acClose, ImageList);
 
-    actReportPrint = new TRepPrintAction(this);
-    actReportPrint->SetName(QStringLiteral("actReportPrint"));
-    actReportPrint->SetCaption(QStringLiteral("打印"));
-    actReportPrint->SetHint(QStringLiteral("打印|打印预览"));
-    actReportPrint->SetImageIndex(0);
-    actReportPrint->SetPreview(true);
-    actReportPrint->SetGrid(HistoryList->DBGridEh1);
-    LinkAction(btnPrint, actReportPrint, ImageList);
-
-    actExportExcel = new TRepExportExcel(this);
-    actExportExcel->SetName(QStringLiteral("actExportExcel"));
-    actExportExcel->SetCaption(QStringLiteral("导出"));
-    actExportExcel->SetHint(QStringLiteral("导出|导出到Excel文件"));
-    actExportExcel->SetImageIndex(22);
-    actExportExcel->SetExportTitles(true);
-    actExportExcel->SetOpenAfterExport(true);
-    actExportExcel->SetGrid(HistoryList->DBGridEh1);
-    LinkAction(btnExcel, actExportExcel, ImageList);
+    actReportPrint = MakeListPrintAction(this, btnPrint, ImageList);
+    actExportExcel = MakeListExportAction(this, btnExcel, ImageList);
 }
 
 int TvqHistoryForm::LoadAccountSet(int AccountSetId, const QString& AccountSetName)
@@ -89,9 +72,7 @@ int TvqHistoryForm::LoadAccountSet(int AccountSetId, const QString& AccountSetNa
     const QString title = AccountSetName.isEmpty() ? QStringLiteral("%1 — 账套 %2").arg(HistoryCaption).arg(AccountSetId)
                                                    : QStringLiteral("%1 — %2").arg(HistoryCaption, AccountSetName);
     setWindowTitle(title);
-    actReportPrint->SetTitle(title);
-    actExportExcel->SetTitle(title);
-    actExportExcel->SetSheetName(HistoryCaption);
+    BindListReportActions(actReportPrint, actExportExcel, HistoryList->DBGridEh1, title);
     HistoryList->RefreshFrame();
     return HistoryList->LastCode();
 }

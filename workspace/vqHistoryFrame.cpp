@@ -1,6 +1,7 @@
 #include "vqHistoryFrame.h"
 
 #include "BusinessMethod.h"
+#include "ListColumns.h"
 #include "ServerCallWait.h"
 #include "TADODataSet.h"
 #include "TColumnEh.h"
@@ -18,14 +19,8 @@ constexpr int MB_EXCLAMATION_OK = 0x30;
 // Where a column's key and pick lists come from.
 enum class ValueLists { None, Steps, Flags };
 
-struct ColumnDef {
-    const char* Field;
-    const char16_t* Spec;
-    ValueLists Values;
-};
-
 // The columns in display order.
-const ColumnDef kColumns[] = {
+const TListColumnDef<ValueLists> kColumns[] = {
     {"l_id", u"width=60;title=序号;align=right", ValueLists::None},
     {"d_czsj", u"width=130;title=操作时间;align=left", ValueLists::None},
     {"l_user", u"width=60;title=用户编号;align=right", ValueLists::None},
@@ -65,25 +60,22 @@ void FlagTexts(QStringList& codes, QStringList& captions)
     captions.append(QStringLiteral("（无法读取）"));
 }
 
-void FillValueLists(TColumnEh* column, ValueLists values)
+bool FillValueLists(ValueLists values, QStringList& codes, QStringList& captions)
 {
-    QStringList codes;
-    QStringList captions;
     switch (values) {
     case ValueLists::None:
-        return;
+        return false;
     case ValueLists::Steps:
         for (const auto& [method, caption] : kSteps) {
             codes.append(QString::fromLatin1(method));
             captions.append(QString::fromUtf16(caption));
         }
-        break;
+        return true;
     case ValueLists::Flags:
         FlagTexts(codes, captions);
-        break;
+        return true;
     }
-    column->SetKeyList(codes);
-    column->SetPickList(captions);
+    return false;
 }
 
 const QString& NewestFirst()
@@ -114,11 +106,7 @@ TvqHistoryFrame::TvqHistoryFrame(QWidget* AOwner) : TBaseListFrame(AOwner)
 
 void TvqHistoryFrame::BuildColumns()
 {
-    for (const ColumnDef& def : kColumns) {
-        TColumnEh* column = ColumnByFieldName(QString::fromLatin1(def.Field), true);
-        ApplyColumnSpec(column, QString::fromUtf16(def.Spec));
-        FillValueLists(column, def.Values);
-    }
+    AddListColumns(this, kColumns, FillValueLists);
     // Newest first until the user sorts otherwise.
     ColumnByFieldName(QStringLiteral("l_id"), false)->Title()->SetSortMarker(smDownEh);
 }

@@ -12,9 +12,8 @@
 #include "FormFonts.h"
 #include "FormModuleInfo.h"
 #include "HostMessage.h"
+#include "ListReportActions.h"
 #include "NodeChangeGuard.h"
-#include "RepExportAction.h"
-#include "RepPrintAction.h"
 #include "StandardImages.h"
 #include "TAction.h"
 #include "TActionList.h"
@@ -265,31 +264,13 @@ void TvqQuorvantelixForm::FormCreate(QObject* Sender)
 
 void TvqQuorvantelixForm::CreateReportActions()
 {
-    actReportPrint = new TRepPrintAction(this);
-    actReportPrint->SetName(QStringLiteral("actReportPrint"));
-    actReportPrint->SetCaption(QStringLiteral("打印"));
-    actReportPrint->SetHint(QStringLiteral("打印|打印预览"));
-    actReportPrint->SetImageIndex(0);
-    actReportPrint->SetPreview(true);
-    LinkAction(btnPrint, actReportPrint, ImageList);
-
-    actExportExcel = new TRepExportExcel(this);
-    actExportExcel->SetName(QStringLiteral("actExportExcel"));
-    actExportExcel->SetCaption(QStringLiteral("导出"));
-    actExportExcel->SetHint(QStringLiteral("导出|导出到Excel文件"));
-    actExportExcel->SetImageIndex(22);
-    actExportExcel->SetExportTitles(true);
-    actExportExcel->SetOpenAfterExport(true);
-    LinkAction(btnExcel, actExportExcel, ImageList);
+    actReportPrint = MakeListPrintAction(this, btnPrint, ImageList);
+    actExportExcel = MakeListExportAction(this, btnExcel, ImageList);
 }
 
 void TvqQuorvantelixForm::BindReportActions(TBaseListFrame* list, const QString& caption)
 {
-    actReportPrint->SetGrid(list->DBGridEh1);
-    actReportPrint->SetTitle(caption);
-    actExportExcel->SetGrid(list->DBGridEh1);
-    actExportExcel->SetTitle(caption);
-    actExportExcel->SetSheetName(caption);
+    BindListReportActions(actReportPrint, actExportExcel, list->DBGridEh1, caption);
 }
 
 void TvqQuorvantelixForm::ReadSelectOption()

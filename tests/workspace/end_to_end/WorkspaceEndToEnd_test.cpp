@@ -40,6 +40,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #ifdef VQ_E2E_OVER_NETWORK
 #include "DaemonProcess.h"
@@ -73,6 +74,16 @@ public:
 private:
     std::unique_ptr<IServerConnection> FInner;
 };
+
+// The text of a PDF file as pdftotext reads it; nothing when pdftotext cannot.
+std::optional<QString> PrintedText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -346,13 +357,11 @@ TEST_F(EndToEnd, theSwitchRecordsPrintAndExportUnderTheNodesCaption)
 
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_GT(QFileInfo(xlsx).size(), 0);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> printed = PrintedText(pdf);
+    if (!printed)
         GTEST_SKIP() << "pdftotext is not available to read the PDF back";
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains(QStringLiteral("理财产品资管新规分类核算切换"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("2019-11-15"))) << printed.toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("理财产品资管新规分类核算切换"))) << printed->toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("2019-11-15"))) << printed->toStdString();
 }
 
 // What a list shows, row by row from its first record: the named columns' texts.
@@ -408,13 +417,11 @@ TEST_F(EndToEnd, theTrailOfTheAccountSetOpensFromTheListsMenuNewestFirstUnderIts
 
     const QString pdf = Dir.filePath(QStringLiteral("trail.pdf"));
     window->actReportPrint->PrintToPdf(pdf);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> printed = PrintedText(pdf);
+    if (!printed)
         GTEST_SKIP() << "pdftotext is not available to read the PDF back";
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains(QStringLiteral("操作记录 — 稳健增利一号基金"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("确认切换（执行）"))) << printed.toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("操作记录 — 稳健增利一号基金"))) << printed->toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("确认切换（执行）"))) << printed->toStdString();
 }
 
 TEST_F(EndToEnd, theSelectOptionIsKeptAcrossARecreationOfTheForm)
