@@ -4,6 +4,7 @@
 #include "ActionLink.h"
 #include "ClientAlign.h"
 #include "FormFonts.h"
+#include "Hints.h"
 #include "ListReportActions.h"
 #include "StandardImages.h"
 #include "TAction.h"
@@ -91,7 +92,8 @@ void TvqHistoryForm::HistoryLoaded(QObject* Sender)
         return;
     const QString line = HistoryList->LastMessage();
     lblTrailCheck->setText(line);
-    lblTrailCheck->setToolTip(line);
+    // What differs may be longer than the window: the whole of it is the tool tip.
+    lblTrailCheck->setToolTip(PlainToolTip(line));
     QPalette palette = lblTrailCheck->palette();
     palette.setColor(QPalette::WindowText, line == TrailHoldsLine() ? this->palette().color(QPalette::WindowText) : QColor(Qt::red));
     lblTrailCheck->setPalette(palette);

@@ -11,6 +11,7 @@ constexpr qsizetype ShownDifferences = 5;
 
 QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take)
 {
+    // Every check of the trail adds what it finds here, after the replay that reads the rows.
     QStringList differences = trail.ReplayMismatches(accountSetId, take);
     return differences;
 }

@@ -90,6 +90,9 @@ TEST_F(HistoryEntry, opensTheWindowOfTheChosenAccountSetWithTheServersCheckLine)
     EXPECT_TRUE(Form->HistoryForm()->isVisible());
     EXPECT_EQ(Server->RequestsOf(HistoryMethod), QStringList{QStringLiteral("<Params FundID=\"12\"/>")});
     EXPECT_EQ(Form->HistoryForm()->lblTrailCheck->text(), QStringLiteral("轨迹核对：不一致（1 处）：第 3 行……"));
+    EXPECT_EQ(Form->HistoryForm()->lblTrailCheck->palette().color(QPalette::WindowText), QColor(Qt::red));
+    EXPECT_TRUE(Form->HistoryForm()->windowTitle().startsWith(QStringLiteral("操作记录 — ")))
+        << Form->HistoryForm()->windowTitle().toStdString();
     EXPECT_TRUE(BoxLines().isEmpty()) << BoxLines().join(u'\n').toStdString();
 }
 
