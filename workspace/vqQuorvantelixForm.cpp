@@ -12,9 +12,8 @@
 #include "FormFonts.h"
 #include "FormModuleInfo.h"
 #include "HostMessage.h"
+#include "ListReportActions.h"
 #include "NodeChangeGuard.h"
-#include "RepExportAction.h"
-#include "RepPrintAction.h"
 #include "StandardImages.h"
 #include "TAction.h"
 #include "TActionList.h"
@@ -29,6 +28,7 @@
 #include "YwlbNode.h"
 #include "vqComboBook.h"
 #include "vqPubUtils.h"
+#include "vqHistoryForm.h"
 #include "vqQuorvantelixSysm.h"
 #include "vqfCommonCalendar.h"
 
@@ -56,6 +56,7 @@ const ActionDef kActions[] = {
     {&F::actWC, "actWC", u"当日账务完成", &F::actWCExecute, &F::actWCUpdate},
     {&F::actQR, "actQR", u"确认切换", &F::actQRExecute, &F::actQRUpdate},
     {&F::actCX, "actCX", u"撤销切换", &F::actCXExecute, &F::actCXUpdate},
+    {&F::actHistory, "actHistory", u"操作记录", &F::actHistoryExecute, &F::actHistoryUpdate},
 };
 
 // The items of PopupMenu1: both invert their own tick and share group index 1.
@@ -136,6 +137,8 @@ void TvqQuorvantelixForm::BuildComponents()
     btnPrint = ui->btnPrint;
     ToolButton8 = ui->ToolButton8;
     btnClose = ui->btnClose;
+    ToolButton9 = ui->ToolButton9;
+    btnHistory = ui->btnHistory;
     Panel2 = ui->Panel2;
     Label2 = ui->Label2;
     cb_ztbh = ui->cb_ztbh;
@@ -189,6 +192,8 @@ void TvqQuorvantelixForm::BuildComponents()
     }
     for (QPushButton* button : {btnWC, btnQR, btnCX})
         LinkAction(button, actlst1->FindByName(button->property("Action").toString()));
+    actHistory->SetImageIndex(btnHistory->property("ImageIndex").toInt());
+    LinkAction(btnHistory, actHistory, ImageList);
 
     // The link follows the right edge, but never onto the last switch button.
     AnchorTopRight(lblWHSM, Panel2->property("DesignWidth").toInt(), btnCX);
@@ -259,31 +264,13 @@ void TvqQuorvantelixForm::FormCreate(QObject* Sender)
 
 void TvqQuorvantelixForm::CreateReportActions()
 {
-    actReportPrint = new TRepPrintAction(this);
-    actReportPrint->SetName(QStringLiteral("actReportPrint"));
-    actReportPrint->SetCaption(QStringLiteral("打印"));
-    actReportPrint->SetHint(QStringLiteral("打印|打印预览"));
-    actReportPrint->SetImageIndex(0);
-    actReportPrint->SetPreview(true);
-    LinkAction(btnPrint, actReportPrint, ImageList);
-
-    actExportExcel = new TRepExportExcel(this);
-    actExportExcel->SetName(QStringLiteral("actExportExcel"));
-    actExportExcel->SetCaption(QStringLiteral("导出"));
-    actExportExcel->SetHint(QStringLiteral("导出|导出到Excel文件"));
-    actExportExcel->SetImageIndex(22);
-    actExportExcel->SetExportTitles(true);
-    actExportExcel->SetOpenAfterExport(true);
-    LinkAction(btnExcel, actExportExcel, ImageList);
+    actReportPrint = MakeListPrintAction(this, btnPrint, ImageList);
+    actExportExcel = MakeListExportAction(this, btnExcel, ImageList);
 }
 
 void TvqQuorvantelixForm::BindReportActions(TBaseListFrame* list, const QString& caption)
 {
-    actReportPrint->SetGrid(list->DBGridEh1);
-    actReportPrint->SetTitle(caption);
-    actExportExcel->SetGrid(list->DBGridEh1);
-    actExportExcel->SetTitle(caption);
-    actExportExcel->SetSheetName(caption);
+    BindListReportActions(actReportPrint, actExportExcel, list->DBGridEh1, caption);
 }
 
 void TvqQuorvantelixForm::ReadSelectOption()

@@ -36,6 +36,7 @@ class TRepPrintAction;
 class TvqComboBook;
 class TvqfDateTimePicker;
 class TYwlbNode;
+class TvqHistoryForm;
 
 namespace Ui {
 class vqQuorvantelixForm;
@@ -79,6 +80,9 @@ public:
     QToolButton* btnPrint = nullptr;
     QFrame* ToolButton8 = nullptr;
     QToolButton* btnClose = nullptr;
+    // After everything else on the tool bar: the audit trail of the chosen account set.
+    QFrame* ToolButton9 = nullptr;
+    QToolButton* btnHistory = nullptr;
     QFrame* Panel2 = nullptr;
     QLabel* Label2 = nullptr;
     TvqComboBook* cb_ztbh = nullptr;
@@ -101,6 +105,7 @@ public:
     TAction* actWC = nullptr;
     TAction* actQR = nullptr;
     TAction* actCX = nullptr;
+    TAction* actHistory = nullptr;
 
     // --- Fields ---
     // Print and export actions of the bound list (created in FormCreate, owned by the form).
@@ -136,6 +141,10 @@ public:
     void actWCUpdate(QObject* Sender);
     void actQRUpdate(QObject* Sender);
     void actCXUpdate(QObject* Sender);
+    // Opens the window of the chosen account set's audit trail (操作记录).
+    void actHistoryExecute(QObject* Sender);
+    // Offered while an account set is chosen, unless the server has said it lacks the method.
+    void actHistoryUpdate(QObject* Sender);
 
     // --- Published operations ---
     // The same as cb_ztbhChange; run after every switch action.
@@ -166,6 +175,8 @@ public:
     // The selected navigation node, and its list (nullptr when none).
     TYwlbNode* SelectedNode() const;
     TBaseListFrame* SelectedList() const;
+    // The window of the audit trail once it was opened (nullptr before).
+    TvqHistoryForm* HistoryForm() const { return FHistoryForm.get(); }
 
     // --- IModuleForm ---
     int32_t QueryInterface(const QUuid& iid, void** object) override;
@@ -196,6 +207,9 @@ private:
     void RunSwitch(uint32_t checkStep, const TAction* action);
     void ApplySwitchRule(QObject* Sender, TSwitchAction Action);
     TSwitchSituation Situation(const TBaseListFrame* list) const;
+    // Puts the history entry into a new list's menu, after its find entry.
+    void AddHistoryMenuItem(TBaseListFrame* list);
+    QString ChosenAccountSetName() const;
 
     std::unique_ptr<Ui::vqQuorvantelixForm> ui;
     bool FVerifyEnabled = false;
@@ -209,4 +223,8 @@ private:
     TYwlbNode* FFirstListNode = nullptr;
     // Lists of nodes that a rebuild removed; freed once the new list is bound.
     QList<QPointer<TBaseListFrame>> FReleasedLists;
+    // The trail's window, made at its first opening; a window of its own, freed with the form.
+    std::unique_ptr<TvqHistoryForm> FHistoryForm;
+    // False once the server answered that it does not offer the trail.
+    bool FHistoryOffered = true;
 };

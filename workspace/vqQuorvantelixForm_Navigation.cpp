@@ -154,6 +154,7 @@ void TvqQuorvantelixForm::tvYwlbChange(QObject* Sender, QTreeWidgetItem* Node)
             list->SetVerifyEnabled(FVerifyEnabled);
             list->SetMultiSelect(N_MultiSelect->Checked());
             list->SetMultiSelectAction(TMultiSelectAction(this, &TvqQuorvantelixForm::ListSelectAction));
+            AddHistoryMenuItem(list);
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include "BusinessMethod.h"
 #include "ClientAlign.h"
+#include "ListColumns.h"
 #include "ServerCallWait.h"
 #include "TADODataSet.h"
 #include "TColumnEh.h"
@@ -19,14 +20,8 @@ constexpr int MB_ERROR_OK = 0x10;
 // Where a column's key and pick lists come from.
 enum class ValueLists { None, Flags, AccountSets, Users };
 
-struct ColumnDef {
-    const char* Field;
-    const char16_t* Spec;
-    ValueLists Values;
-};
-
 // The columns in display order.
-const ColumnDef kColumns[] = {
+const TListColumnDef<ValueLists> kColumns[] = {
     {"l_ztbh", u"width=200;title=账套;align=left", ValueLists::AccountSets},
     {"d_qhrq", u"width=80;title=切换日期;align=center", ValueLists::None},
     {"l_drzwwc", u"width=100;title=当日财务完成;align=center", ValueLists::Flags},
@@ -39,26 +34,23 @@ const ColumnDef kColumns[] = {
 
 constexpr int kFrozenColumns = 2;
 
-void FillValueLists(TColumnEh* column, ValueLists values)
+bool FillValueLists(ValueLists values, QStringList& codes, QStringList& captions)
 {
-    QStringList codes;
-    QStringList captions;
     switch (values) {
     case ValueLists::None:
-        return;
+        return false;
     case ValueLists::Flags:
         codes = QStringLiteral("0,1").split(u',');
         captions = QStringLiteral("未完成,已完成").split(u',');
-        break;
+        return true;
     case ValueLists::AccountSets:
         FillDictionary(QStringLiteral("用户账套"), &codes, &captions, true);
-        break;
+        return true;
     case ValueLists::Users:
         FillDictionary(QStringLiteral("用户列表"), &codes, &captions);
-        break;
+        return true;
     }
-    column->SetKeyList(codes);
-    column->SetPickList(captions);
+    return false;
 }
 
 } // namespace
@@ -90,11 +82,7 @@ void TvqQuorvantelixFrame::BuildResourceOverrides()
 
 void TvqQuorvantelixFrame::BuildColumns()
 {
-    for (const ColumnDef& def : kColumns) {
-        TColumnEh* column = ColumnByFieldName(QString::fromLatin1(def.Field), true);
-        ApplyColumnSpec(column, QString::fromUtf16(def.Spec));
-        FillValueLists(column, def.Values);
-    }
+    AddListColumns(this, kColumns, FillValueLists);
 }
 
 void TvqQuorvantelixFrame::LoadSwitchRecords(TDataSet*& ADataSet)

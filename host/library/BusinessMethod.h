@@ -18,6 +18,9 @@ inline constexpr int BusinessNoConnection = -1001;   // no server connection ins
 inline constexpr int BusinessCallFailed = -1002;     // the connection failed (threw)
 inline constexpr int BusinessBusy = -1003;           // another business method is still running
 
+// The server's answer to a method it does not offer (an older server, another peer).
+inline constexpr int BusinessUnknownMethod = -2;
+
 // Runs business method METHOD with an 8-bit request text in the simplified-Chinese code page
 // (GBK); see the wide overload.
 VQ_HOSTLIB_EXPORT int BussinessMethod(const QString& method, const QByteArray& request8bit,

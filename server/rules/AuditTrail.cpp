@@ -89,10 +89,17 @@ QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
 
 QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
 {
+    return ReplayMismatches(accountSetId, {});
+}
+
+QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
+{
     using Key = std::pair<int64_t, int64_t>;
     std::map<Key, QString> state;
     QStringList mismatches;
     ForEachRow(accountSetId, [&](const AuditRow& row) {
+        if (take)
+            take(row);
         if (!row.accountSetId || !row.day)
             return;
         const Key key{*row.accountSetId, *row.day};

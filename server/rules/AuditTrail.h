@@ -46,6 +46,9 @@ public:
     // the trail replays to the records. Reads the trail as a stream: it keeps one text per switch
     // record, whatever the trail's length.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId = std::nullopt);
+    // The same, handing each row to `take` as it is read: a caller that shows the trail and
+    // checks it reads it once.
+    QStringList ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take);
 
 private:
     Storage& FDb;

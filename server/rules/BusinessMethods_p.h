@@ -25,6 +25,7 @@ struct MethodContext {
 };
 
 void ListSwitchRecords(MethodContext& context);
+void ListTrail(MethodContext& context);
 void CheckDayComplete(MethodContext& context);
 void ExecuteDayComplete(MethodContext& context);
 void CheckConfirmSwitch(MethodContext& context);

@@ -30,6 +30,7 @@ struct MethodEntry {
 
 constexpr MethodEntry Methods[] = {
     {u"Quorvantelix_list", false, ListSwitchRecords},
+    {u"Quorvantelix_history", false, ListTrail},
     {u"LCCP_DRZWWC_JY", true, CheckDayComplete},
     {u"LCCP_DRZWWC_ZX", true, ExecuteDayComplete},
     {u"LCCP_QRQH_JY", true, CheckConfirmSwitch},

@@ -46,6 +46,7 @@ QString ListRequest(int accountSetId)
 }
 
 const QString List = QStringLiteral("Quorvantelix_list");
+const QString History = QStringLiteral("Quorvantelix_history");
 const QString DayCompleteExecute = QStringLiteral("LCCP_DRZWWC_ZX");
 // Calls until the connection's session is seen as ended: an instance takes a session it
 // checked a moment ago as valid for up to a second, so an end made elsewhere (vqserver,
@@ -161,6 +162,17 @@ TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
                 EXPECT_EQ(sink.pieces > 0, !b.data.isEmpty()) << accountSet;
             }
         }
+        // The trail as the workspace's window reads it: the same rows, the same check line, the
+        // same refusals.
+        for (int accountSet : {12, 14, 99}) {
+            const QString request = QStringLiteral("<Params FundID=\"%1\"/>").arg(accountSet);
+            const BusinessResult a = network->Call(History, request);
+            const BusinessResult b = embedded.Call(History, request);
+            EXPECT_EQ(QStringLiteral("%1 %2").arg(a.code).arg(a.message), QStringLiteral("%1 %2").arg(b.code).arg(b.message))
+                << accountSet;
+            EXPECT_EQ(a.data, b.data) << accountSet;
+        }
+        EXPECT_EQ(network->Call(History, QStringLiteral("<Params FundID=\"12\"/>")).message, QStringLiteral("轨迹核对：一致"));
         const BusinessResult unknown = network->Call(QStringLiteral("No_such_method"), QString());
         EXPECT_EQ(unknown.code, ReplyCode::UnknownMethod);
     }

@@ -20,10 +20,19 @@
 #include "vqComboBook.h"
 #include "vqDateUtils.h"
 #include "vqQuorvantelixForm.h"
+#include "vqHistoryForm.h"
+#include "vqHistoryFrame.h"
 #include "vqQuorvantelixFrame.h"
+#include "RenderForReview.h"
+#include "TColumnEh.h"
+#include "TDataSource.h"
+#include "TDBGridColumnsEh.h"
+#include "TDBGridEh.h"
+#include "TPopupMenu.h"
 #include "vqfCommonCalendar.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
@@ -31,6 +40,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 #ifdef VQ_E2E_OVER_NETWORK
 #include "DaemonProcess.h"
@@ -64,6 +74,16 @@ public:
 private:
     std::unique_ptr<IServerConnection> FInner;
 };
+
+// The text of a PDF file as pdftotext reads it; nothing when pdftotext cannot.
+std::optional<QString> PrintedText(const QString& pdf)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -337,13 +357,71 @@ TEST_F(EndToEnd, theSwitchRecordsPrintAndExportUnderTheNodesCaption)
 
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_GT(QFileInfo(xlsx).size(), 0);
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+    const std::optional<QString> printed = PrintedText(pdf);
+    if (!printed)
         GTEST_SKIP() << "pdftotext is not available to read the PDF back";
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
-    EXPECT_TRUE(printed.contains(QStringLiteral("理财产品资管新规分类核算切换"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(QStringLiteral("2019-11-15"))) << printed.toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("理财产品资管新规分类核算切换"))) << printed->toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("2019-11-15"))) << printed->toStdString();
+}
+
+// What a list shows, row by row from its first record: the named columns' texts.
+QString ShownRows(TBaseListFrame* list, const QStringList& fields)
+{
+    TDataSet* records = list->dsData->DataSet();
+    QStringList rows;
+    for (records->First(); !records->Eof(); records->Next()) {
+        QStringList cells;
+        for (const QString& field : fields)
+            cells.append(list->ColumnByFieldName(field, false)->DisplayText());
+        rows.append(cells.join(u' '));
+    }
+    return rows.join(QStringLiteral(" | "));
+}
+
+QString ColumnTitles(TBaseListFrame* list)
+{
+    QStringList titles;
+    for (int i = 0; i < list->DBGridEh1->Columns()->Count(); ++i)
+        titles.append(list->DBGridEh1->Columns()->Items(i)->Title()->Caption());
+    return titles.join(u' ');
+}
+
+TEST_F(EndToEnd, theTrailOfTheAccountSetOpensFromTheListsMenuNewestFirstUnderItsCheckLine)
+{
+    ShowForm();
+    Choose(Demo::SwitchAccountSet, Dec01);
+    Click(Form->btnWC);
+    ASSERT_EQ(State(Dec01), QStringLiteral("record 1/0/0 | param '' | WC on QR on CX off"));
+    Click(Form->btnQR);
+    auto* entry = List()->findChild<TMenuItem*>(QStringLiteral("NacHistory"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->MenuIndex(), List()->NacFind->MenuIndex() + 1);
+
+    List()->PopupMenu1->DoPopup();
+    ASSERT_TRUE(entry->isEnabled());
+    entry->Click();
+
+    TvqHistoryForm* window = Form->HistoryForm();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->HistoryList->dsData->DataSet()->RecNo(), 1) << "the newest step is the current one";
+    EXPECT_EQ(window->lblTrailCheck->text(), QStringLiteral("轨迹核对：一致"));
+    SaveRenderForReview(window->grab().toImage(), "history-window.png");
+    EXPECT_EQ(ColumnTitles(window->HistoryList),
+              QStringLiteral("序号 操作时间 用户编号 用户名称 操作步骤 切换日期 应答代码 应答信息 操作前 操作后"));
+    EXPECT_EQ(ShownRows(window->HistoryList, {"vc_method", "vc_user", "d_qhrq", "l_code", "l_before", "l_after"}).toStdString(),
+              std::string("确认切换（执行） 系统管理员 2019-12-01 0 账务完成、凭证完成 账务完成、凭证完成、切换完成 | "
+                             "确认切换（校验） 系统管理员 2019-12-01 0 账务完成、凭证完成 账务完成、凭证完成 | "
+                             "当日账务完成（执行） 系统管理员 2019-12-01 0  账务完成、凭证完成 | "
+                             "当日账务完成（校验） 系统管理员 2019-12-01 0  "));
+
+    const QString pdf = Dir.filePath(QStringLiteral("trail.pdf"));
+    window->actReportPrint->PrintToPdf(pdf);
+    const std::optional<QString> printed = PrintedText(pdf);
+    if (!printed)
+        GTEST_SKIP() << "pdftotext is not available to read the PDF back";
+    EXPECT_TRUE(printed->contains(QStringLiteral("操作记录 — 稳健增利一号基金"))) << printed->toStdString();
+    EXPECT_TRUE(printed->contains(QStringLiteral("确认切换（执行）"))) << printed->toStdString();
 }
 
 TEST_F(EndToEnd, theSelectOptionIsKeptAcrossARecreationOfTheForm)

@@ -1,0 +1,127 @@
+// The trail of one account set as the workspace reads it: who did which step on which switch
+// date and when, what it answered, the record's flags before and after, only for those who
+// see the account set, within a range of days, and a line saying whether the trail holds.
+#include "ServerTestSupport.h"
+
+#include "DemoDatabase.h"
+#include "OleDate.h"
+#include "RecordSetXml.h"
+#include "Recordset.h"
+#include "TrailCheck.h"
+
+#include <QDateTime>
+
+namespace servertest {
+namespace {
+
+using namespace vqserver;
+
+constexpr int Set12 = Demo::SwitchAccountSet;
+constexpr int Day = Demo::SwitchDay;
+const QString History = QStringLiteral("Quorvantelix_history");
+const QStringList StepFields{"l_user", "vc_user", "vc_method", "d_qhrq", "l_code", "l_before", "l_after"};
+
+QString HistoryRequest(int accountSetId, const QString& range = QString())
+{
+    return QStringLiteral("<Params FundID=\"%1\"%2/>").arg(accountSetId).arg(range);
+}
+
+using HistoryTest = DemoServerTest;
+
+TEST_F(HistoryTest, shouldAnswerTheAccountSetsStepsWithTheirUserCodeAndFlagsBeforeAndAfter)
+{
+    const double start = QDateTimeToOleDate(QDateTime::currentDateTime().addSecs(-1));
+    Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day));
+    Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day));
+    Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day), Demo::ViewerUser);
+    Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1));
+
+    const BusinessResult answer = Call(History, HistoryRequest(Set12));
+
+    ASSERT_EQ(answer.code, 0) << answer.message.toStdString();
+    EXPECT_EQ(answer.message, QStringLiteral("轨迹核对：一致"));
+    EXPECT_EQ(FlattenRecords(answer.data, StepFields),
+              "l_user=1 vc_user=系统管理员 vc_method=LCCP_DRZWWC_JY d_qhrq=2019-12-01 l_code=0 l_before= l_after= | "
+              "l_user=1 vc_user=系统管理员 vc_method=LCCP_DRZWWC_ZX d_qhrq=2019-12-01 l_code=0 l_before= l_after=3 | "
+              "l_user=4 vc_user=王查询 vc_method=LCCP_QRQH_ZX d_qhrq=2019-12-01 l_code=-4 l_before=3 l_after=3");
+    const RecordSetLoadResult loaded = ReadRecordSetXml(answer.data);
+    ASSERT_TRUE(loaded) << loaded.description.toStdString();
+    const Recordset& rows = *loaded.recordset;
+    const double end = QDateTimeToOleDate(QDateTime::currentDateTime().addSecs(1));
+    for (int position = 1; position <= rows.RecordCount(); ++position) {
+        const double when = rows.ValueAt(rows.FindColumn(QStringLiteral("d_czsj")), position).ToDouble();
+        EXPECT_TRUE(when >= start && when <= end) << position << ": " << when;
+        EXPECT_TRUE(rows.ValueAt(rows.FindColumn(QStringLiteral("vc_message")), position).ToString().size() > 0) << position;
+    }
+}
+
+TEST_F(HistoryTest, shouldBeSeenByEveryoneWhoSeesTheListAndRefusedAsTheListIsToOthers)
+{
+    Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day));
+    const BusinessResult admin = Call(History, HistoryRequest(Set12));
+
+    // The viewer holds no grant bit on 12 but sees it; on 14 it has no grant at all.
+    const BusinessResult viewer = Call(History, HistoryRequest(Set12), Demo::ViewerUser);
+    EXPECT_EQ(viewer.code, 0) << viewer.message.toStdString();
+    EXPECT_EQ(viewer.data, admin.data);
+    const BusinessResult refused = Call(History, HistoryRequest(14), Demo::ViewerUser);
+    const BusinessResult listRefused = Call(QStringLiteral("Quorvantelix_list"), ListRequest(14), Demo::ViewerUser);
+    EXPECT_LT(refused.code, 0);
+    EXPECT_EQ(QStringLiteral("%1 %2").arg(refused.code).arg(refused.message),
+              QStringLiteral("%1 %2").arg(listRefused.code).arg(listRefused.message));
+    EXPECT_TRUE(refused.data.isEmpty());
+}
+
+// Three steps at local noon of three days in a row; the range counts local days, both bounds
+// included, either one optional.
+TEST_F(HistoryTest, shouldKeepTheStepsOfTheRangeOfDaysOnly)
+{
+    for (int offset : {-1, 0, 1}) {
+        const QDateTime noon(OleDateToQDate(Day + offset), QTime(12, 0));
+        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, "
+                                           "vc_before, vc_after) VALUES ('%1', 2, 12, 'DAY_%2', 0, '', '%3', '')")
+                                .arg(noon.toUTC().toString(Qt::ISODateWithMs))
+                                .arg(offset + 1)
+                                .arg(offset == 0 ? QStringLiteral("damaged") : QString()));
+    }
+    struct Range {
+        QString attributes;
+        QString steps;
+    };
+    const Range ranges[] = {
+        {QString(), "vc_method=DAY_0 l_before= | vc_method=DAY_1 l_before=-1 | vc_method=DAY_2 l_before="},
+        {QStringLiteral(" DateFrom=\"%1\" DateTo=\"%1\"").arg(Day), "vc_method=DAY_1 l_before=-1"},
+        {QStringLiteral(" DateFrom=\"%1\"").arg(Day), "vc_method=DAY_1 l_before=-1 | vc_method=DAY_2 l_before="},
+        {QStringLiteral(" DateTo=\"%1\"").arg(Day - 1), "vc_method=DAY_0 l_before="},
+        {QStringLiteral(" DateFrom=\"%1\"").arg(Day + 2), ""},
+    };
+    for (const Range& range : ranges) {
+        SCOPED_TRACE(range.attributes.toStdString());
+        const BusinessResult answer = Call(History, HistoryRequest(Set12, range.attributes));
+        ASSERT_EQ(answer.code, 0) << answer.message.toStdString();
+        EXPECT_EQ(FlattenRecords(answer.data, {"vc_method", "l_before"}), range.steps);
+    }
+}
+
+TEST_F(HistoryTest, shouldSayWhatDiffersOnceARecordWasChangedBehindTheTrailsBack)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 1 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
+
+    const BusinessResult answer = Call(History, HistoryRequest(Set12));
+
+    EXPECT_EQ(answer.code, 0) << answer.message.toStdString();
+    EXPECT_TRUE(answer.message.startsWith(QStringLiteral("轨迹核对：不一致（1 处）：账套 12 在 2019-12-01 的切换记录为")))
+        << answer.message.toStdString();
+    EXPECT_EQ(FlattenRecords(answer.data, {"vc_method", "l_after"}), "vc_method=LCCP_DRZWWC_ZX l_after=3");
+}
+
+TEST(TrailCheckLine, shouldCountTheDifferencesAndCarryTheFirstFive)
+{
+    EXPECT_EQ(TrailCheckLine({}), QStringLiteral("轨迹核对：一致"));
+    EXPECT_EQ(TrailCheckLine({"a"}), QStringLiteral("轨迹核对：不一致（1 处）：a"));
+    EXPECT_EQ(TrailCheckLine({"a", "b", "c", "d", "e", "f", "g"}), QStringLiteral("轨迹核对：不一致（7 处）：a；b；c；d；e；……"));
+}
+
+} // namespace
+} // namespace servertest
