@@ -14,6 +14,11 @@
 
 #include "RecordSetXml.h"
 
+#include <QFile>
+
+#include <grp.h>
+#include <sys/stat.h>
+
 namespace vqserver::Commands {
 
 namespace {
@@ -35,6 +40,19 @@ std::optional<int64_t> AccountSetArgument(const QString& text, QTextStream& err)
     return id;
 }
 
+// The key's mode as it is on disk: a key shared with the service's group is 0640 root:GROUP.
+QString FileModeText(const QString& path)
+{
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return QStringLiteral("mode unknown");
+    const struct group* owningGroup = ::getgrgid(status.st_gid);
+    const QString mode = QStringLiteral("mode %1").arg(status.st_mode & 0777, 4, 8, QChar(u'0'));
+    if ((status.st_mode & 0070) == 0 || !owningGroup)
+        return mode;
+    return QStringLiteral("%1, group %2").arg(mode, QString::fromLocal8Bit(owningGroup->gr_name));
+}
+
 } // namespace
 
 int CreateDemo(const AdminInvocation& call)
@@ -53,7 +71,8 @@ int CreateDemo(const AdminInvocation& call)
         << "              14 专户理财三号资产管理计划 (switch of 2019-12-01 in force)\n"
         << "Database date fixed at 2019-12-01 09:30 (vqserver set-date DATABASE clock to undo).\n";
     if (!result.createdKeyFile.isEmpty())
-        out << "A new parameter key was written to " << result.createdKeyFile << " (mode 0600).\n";
+        out << "A new parameter key was written to " << result.createdKeyFile << " (" << FileModeText(result.createdKeyFile)
+            << ").\n";
     else if (!qgetenv("VQ_PARAM_KEY").isEmpty())
         out << "Mode-2 parameters were enciphered with the key of VQ_PARAM_KEY.\n";
     else

@@ -104,11 +104,27 @@ INSTANTIATE_TEST_SUITE_P(Steps, KilledTransactionTest,
                                            KilledStep{"Undo", "LCCP_CXQH_ZX", true, true}),
                          [](const ::testing::TestParamInfo<KilledStep>& info) { return std::string(info.param.name); });
 
-TEST_F(ProcessTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIs)
+// The new key's place and its mode as written: a private folder's key is the owner's (0600); a
+// folder root gave to a service's group gets the key as 0640 of that group, and the output says so.
+struct NewKeyFolder {
+    const char* name;
+    gid_t folderGroup;             // the folder's group, root's own for a private folder
+    unsigned expectedMode;
+    const char* expectedModeText;
+};
+
+class NewKeyTest : public ProcessTest, public ::testing::WithParamInterface<NewKeyFolder> {};
+
+TEST_P(NewKeyTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIsAndItsMode)
 {
-    QDir().mkpath(TempPath(QStringLiteral("fresh")));
-    const TestDatabase database(TempPath(QStringLiteral("fresh")));
-    const QString keyFile = TempPath(QStringLiteral("fresh/param.key"));
+    if (GetParam().folderGroup != 0 && ::geteuid() != 0)
+        GTEST_SKIP() << "only root gives files to a group";
+    const QString folder = TempPath(QStringLiteral("fresh"));
+    QDir().mkpath(folder);
+    ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), ::geteuid(), GetParam().folderGroup ? GetParam().folderGroup : ::getegid()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0750), 0);
+    const TestDatabase database(folder);
+    const QString keyFile = folder + QStringLiteral("/param.key");
     QProcessEnvironment environment = Environment();
     environment.insert(QStringLiteral("VQ_PARAM_KEY_FILE"), keyFile);
     QString output;
@@ -116,7 +132,9 @@ TEST_F(ProcessTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIs)
     ASSERT_EQ(Run(QStringList{QStringLiteral("create-demo")} + database.Arguments(), &output, &environment), 0) << output.toStdString();
 
     EXPECT_TRUE(output.contains(QStringLiteral("Demonstration database created"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(keyFile)) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("A new parameter key was written to %1 (%2)")
+                                    .arg(keyFile, QString::fromUtf8(GetParam().expectedModeText))))
+        << output.toStdString();
     QFile key(keyFile);
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     const QByteArray keyText = key.readAll().trimmed();
@@ -124,9 +142,15 @@ TEST_F(ProcessTest, shouldCreateTheDemoDatabaseAndSayWhereTheNewKeyIs)
     EXPECT_FALSE(output.contains(QString::fromLatin1(keyText)));
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(keyFile).constData(), &status), 0);
-    EXPECT_EQ(status.st_mode & 0777, 0600u);
+    EXPECT_EQ(status.st_mode & 0777, GetParam().expectedMode);
     EXPECT_EQ(QueryInt(database.Location(), QStringLiteral("SELECT COUNT(*) FROM account_sets")), 3);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, NewKeyTest,
+    ::testing::Values(NewKeyFolder{"Private", 0, 0600, "mode 0600"},
+                      NewKeyFolder{"GivenToAServiceGroup", 65534, 0640, "mode 0640, group nogroup"}),
+    [](const ::testing::TestParamInfo<NewKeyFolder>& info) { return std::string(info.param.name); });
 
 TEST_F(ProcessTest, shouldListTheSwitchRecordsAsATable)
 {
