@@ -2,25 +2,21 @@
 // The network service in front of the business server: checks each request, finds the caller
 // from the session token alone, lends the call a database connection and answers. Sessions
 // live in the database, so any instance on the same database serves any client; an instance
-// only remembers for a second which tokens it found valid.
+// only remembers for a second which tokens it found valid. Logins are LoginService's.
 #include "DaemonSettings.h"
-#include "LoginFailures.h"
+#include "LoginService.h"
 #include "SessionCache.h"
 #include "ServerPool.h"
 
 #include "vqservice.grpc.pb.h"
 
-#include <atomic>
-#include <string>
 
 namespace vqserverd {
 
-class BusinessService final : public vqnet::BusinessService::Service {
+class BusinessService final : public AsyncLoginBase {
 public:
     BusinessService(const DaemonSettings& settings, ServerPool& pool);
 
-    grpc::Status Login(grpc::ServerContext* context, const vqnet::LoginRequest* request,
-                       vqnet::LoginReply* reply) override;
     grpc::Status Logout(grpc::ServerContext* context, const vqnet::Empty* request, vqnet::Empty* reply) override;
     grpc::Status Health(grpc::ServerContext* context, const vqnet::Empty* request,
                         vqnet::HealthReply* reply) override;
@@ -42,10 +38,6 @@ private:
 
     DaemonSettings FSettings;
     ServerPool& FPool;
-    // Verified when a login names no user, so that an unknown name costs as long as a known one.
-    std::string FStandInHash;
-    // The delay after a refusal grows alike for names that exist and names that do not.
-    LoginFailures FFailures;
     // Sessions checked a moment ago: most calls need no look-up of their own.
     SessionCache FSessions;
 };

@@ -24,11 +24,20 @@ lines or as flags (flags win):
   max-reply-bytes N            largest answer sent (default 268435456)
   session-minutes N            absolute end of a login session, however used (default 720)
   session-idle-minutes N       a session unused this long ends before (default 60)
-  login-failure-delay-ms N     delay of a failed login, times the user's failures (max 8)
+  login-failure-delay-ms N     delay of a refused login, times the failures in a row of its
+                               name or of its address, whichever are more (at most 8 times)
+  login-threads N              logins hashed at once (default half the cores); each hash
+                               takes 64 MiB while it runs
+  login-queue N                logins waiting for a hash thread (default 64); more are
+                               answered "too many logins" at once. Business calls never wait
+                               for logins: they have threads of their own
+  tls-handshake-seconds N      a connection must finish its TLS handshake in this time
+                               (default 20)
   shutdown-grace-seconds N     on SIGTERM, how long running calls may take to finish
 )"
 #ifdef VQSERVERD_FAULT_DRILLS
     R"(  pause-before-commit-ms N     fault drills only: hold every change before its commit
+  hold-login-ms N              fault drills only: hold every login before its hash
 )"
 #endif
     ;
@@ -91,10 +100,14 @@ const std::vector<Option>& Options()
         {"session-minutes", true, Number(&DaemonSettings::sessionMinutes, 1)},
         {"session-idle-minutes", true, Number(&DaemonSettings::sessionIdleMinutes, 1)},
         {"login-failure-delay-ms", true, Number(&DaemonSettings::loginFailureDelayMs, 0)},
+        {"login-threads", true, Number(&DaemonSettings::loginThreads, 1)},
+        {"login-queue", true, Number(&DaemonSettings::loginQueue, 0)},
+        {"tls-handshake-seconds", true, Number(&DaemonSettings::tlsHandshakeSeconds, 1)},
         {"shutdown-grace-seconds", true, Number(&DaemonSettings::shutdownGraceSeconds, 0)},
 #ifdef VQSERVERD_FAULT_DRILLS
         // Only the tests' build of the program holds changes back; the shipped one has no such hook.
         {"pause-before-commit-ms", true, Number(&DaemonSettings::pauseBeforeCommitMs, 0)},
+        {"hold-login-ms", true, Number(&DaemonSettings::holdLoginMs, 0)},
 #endif
     };
     return options;

@@ -1,6 +1,8 @@
 // vqserverd: the business server as a network service (gRPC with TLS).
 #include "BusinessService.h"
 #include "DaemonSettings.h"
+#include "LoginHashPool.h"
+#include "LoginService.h"
 #include "LoginStore.h"
 #include "ServerPool.h"
 #include "StorageLocation.h"
@@ -110,24 +112,29 @@ int main(int argc, char** argv)
     if (!credentials)
         return Fail(error);
 
-    std::unique_ptr<vqserverd::ServerPool> pool;
-    try {
-        pool = std::make_unique<vqserverd::ServerPool>(
-            location, settings->workers, [&](vqserver::BusinessServer& server) {
+    // Logins have connections of their own, one for each thread that hashes them, so that a
+    // flood of logins never waits for (or holds) the connections of business calls.
+    const int loginThreads = settings->loginThreads > 0 ? settings->loginThreads : vqserverd::LoginHashPool::DefaultThreads();
+    const auto prepare = [&](vqserver::BusinessServer& server) {
 #ifdef VQSERVERD_FAULT_DRILLS
-                if (settings->pauseBeforeCommitMs > 0) {
-                    const int pause = settings->pauseBeforeCommitMs;
-                    // Said on the output, so that a drill acts while the change is held.
-                    server.SetBeforeCommitHook([pause] {
-                        std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
-                        std::fflush(stderr);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                    });
-                }
-#else
-                (void)server;
-#endif
+        if (settings->pauseBeforeCommitMs > 0) {
+            const int pause = settings->pauseBeforeCommitMs;
+            // Said on the output, so that a drill acts while the change is held.
+            server.SetBeforeCommitHook([pause] {
+                std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
+                std::fflush(stderr);
+                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
             });
+        }
+#else
+        (void)server;
+#endif
+    };
+    std::unique_ptr<vqserverd::ServerPool> pool;
+    std::unique_ptr<vqserverd::ServerPool> loginPool;
+    try {
+        pool = std::make_unique<vqserverd::ServerPool>(location, settings->workers, prepare);
+        loginPool = std::make_unique<vqserverd::ServerPool>(location, loginThreads, prepare);
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(databaseName, QString::fromUtf8(e.what())));
     }
@@ -138,14 +145,30 @@ int main(int argc, char** argv)
     builder.AddListeningPort(settings->listen.toStdString(), credentials, &port);
     builder.SetMaxReceiveMessageSize(settings->maxRequestBytes);
     builder.SetMaxSendMessageSize(settings->maxReplyBytes);
-    // Handler threads: every connection busy, plus some for logins and health checks.
+    // A peer that opens a connection and stalls its handshake is let go; the bound is far
+    // beyond what a handshake takes on a loaded machine.
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, settings->tlsHandshakeSeconds * 1000);
+    // Handler threads of business calls: every connection busy, plus some for health checks.
+    // Logins take none of them (LoginService).
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
     builder.SetResourceQuota(quota);
     builder.RegisterService(&service);
+    vqserverd::LoginService logins(*settings, service, builder.AddCompletionQueue(), *loginPool);
+#ifdef VQSERVERD_FAULT_DRILLS
+    if (settings->holdLoginMs > 0) {
+        const int hold = settings->holdLoginMs;
+        logins.SetBeforeHashHook([hold] {
+            std::fprintf(stderr, "vqserverd: fault drill: holding a login %d ms before its hash\n", hold);
+            std::fflush(stderr);
+            std::this_thread::sleep_for(std::chrono::milliseconds(hold));
+        });
+    }
+#endif
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || port == 0)
         return Fail(QStringLiteral("cannot listen on %1").arg(settings->listen));
+    logins.Start();
     const std::optional<HostPort> address = ParseHostPort(settings->listen);
     std::printf("vqserverd: serving %s on %s:%d\n", databaseName.toUtf8().constData(),
                 address->host.toUtf8().constData(), port);
@@ -157,6 +180,7 @@ int main(int argc, char** argv)
                  settings->shutdownGraceSeconds);
     // New calls are refused at once; running ones finish (or are cancelled at the deadline).
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(settings->shutdownGraceSeconds));
+    logins.Stop();
     server->Wait();
     std::fprintf(stderr, "vqserverd: stopped\n");
     return 0;

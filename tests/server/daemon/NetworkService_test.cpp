@@ -95,11 +95,7 @@ protected:
     // A raw stub, for what the host's connection never sends.
     static std::unique_ptr<vqnet::BusinessService::Stub> RawStub(std::shared_ptr<grpc::Channel>* keep = nullptr)
     {
-        QFile ca(Tls.ca);
-        EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
-        grpc::SslCredentialsOptions options;
-        options.pem_root_certs = ca.readAll().toStdString();
-        auto channel = grpc::CreateChannel(Daemon->Target().toStdString(), grpc::SslCredentials(options));
+        auto channel = RawChannel(Tls, Daemon->Target());
         if (keep)
             *keep = channel;
         return vqnet::BusinessService::NewStub(channel);
