@@ -2,7 +2,17 @@
 
 #include <algorithm>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace vqserverd {
+
+namespace {
+
+// The niceness of the hashing threads (the rest of the process keeps its own).
+constexpr int HashNiceness = 10;
+
+} // namespace
 
 LoginHashPool::LoginHashPool(int threads, int queueLength) : FQueueLength(static_cast<size_t>(std::max(queueLength, 0)))
 {
@@ -48,6 +58,9 @@ int LoginHashPool::DefaultThreads()
 
 void LoginHashPool::Work()
 {
+    // Hashing yields the processor to business calls: a flood of logins waits longer, a
+    // switch step does not.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), HashNiceness);
     for (;;) {
         std::function<void()> job;
         {
