@@ -7,6 +7,8 @@
 
 #include "RecordSetXml.h"
 
+#include <memory>
+
 namespace vqserverd {
 
 namespace {
@@ -64,7 +66,10 @@ Status Admit(grpc::ServerContext* context, ServerPool& pool, SessionCache& cache
 
 } // namespace
 
-BusinessService::BusinessService(const DaemonSettings& settings, ServerPool& pool) : FSettings(settings), FPool(pool) {}
+BusinessService::BusinessService(const DaemonSettings& settings, ServerPool& pool)
+    : FSettings(settings), FPool(pool), FReplies(static_cast<size_t>(settings.maxReplyBytesInFlight))
+{
+}
 
 Status BusinessService::Logout(grpc::ServerContext* context, const vqnet::Empty*, vqnet::Empty*)
 {
@@ -101,7 +106,7 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
         return Refused(StatusCode::CANCELLED, QStringLiteral("调用方已取消"));
     const QString method = QString::fromStdString(request->method());
     const QString text = QString::fromUtf8(request->request().data(), static_cast<qsizetype>(request->request().size()));
-    return WithServer(FPool, [&](vqserver::BusinessServer& server) {
+    const Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
         const vqserver::ServerReply answer = server.Call(method, text, session.userId);
         reply->set_code(answer.code);
         reply->set_message(Utf8(answer.message));
@@ -109,6 +114,22 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
             reply->set_data(WriteRecordSetXmlUtf8(*answer.records));
         return Status::OK;
     });
+    return status.ok() ? HoldAnswer(context, method, reply) : status;
+}
+
+Status BusinessService::HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply)
+{
+    static const QStringList readOnly = vqserver::BusinessServer::ReadOnlyMethodNames();
+    // An answer is held twice while it goes out: as built, and as written for the wire. One
+    // whose call changed something always goes, lest the caller take a done step for undone.
+    if (reply->data().empty() || FReplies.Reserve(context, 2 * reply->data().size(), !readOnly.contains(method)))
+        return Status::OK;
+    Log(QStringLiteral("answer of %1 (%2 bytes) refused: answers of %3 bytes are on their way out")
+            .arg(method)
+            .arg(reply->data().size())
+            .arg(FReplies.InFlight()));
+    std::unique_ptr<std::string> dropped(reply->release_data());   // its memory goes at once
+    return Refused(StatusCode::RESOURCE_EXHAUSTED, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
 }
 
 Status BusinessService::CurrentUser(grpc::ServerContext* context, const vqnet::Empty*, vqnet::UserReply* reply)

@@ -5,6 +5,7 @@
 // only remembers for a second which tokens it found valid. Logins are LoginService's.
 #include "DaemonSettings.h"
 #include "LoginService.h"
+#include "ReplyBudget.h"
 #include "SessionCache.h"
 #include "ServerPool.h"
 
@@ -33,11 +34,18 @@ public:
     grpc::Status RevokeSessions(grpc::ServerContext* context, const vqnet::RevokeSessionsRequest* request,
                                 vqnet::RevokeSessionsReply* reply) override;
 
+    // The bytes of answers on their way out, across calls.
+    ReplyBudget& Replies() { return FReplies; }
+
 private:
     int64_t IdleSeconds() const { return int64_t(FSettings.sessionIdleMinutes) * 60; }
 
     DaemonSettings FSettings;
     ServerPool& FPool;
+    // Counts a call's answer among those on their way out; refuses it beyond the bound.
+    grpc::Status HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply);
+
+    ReplyBudget FReplies;
     // Sessions checked a moment ago: most calls need no look-up of their own.
     SessionCache FSessions;
 };

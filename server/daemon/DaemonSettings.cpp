@@ -22,6 +22,9 @@ lines or as flags (flags win):
   workers N                    business calls run at once (default 8)
   max-request-bytes N          largest request taken (default 1048576)
   max-reply-bytes N            largest answer sent (default 268435456)
+  max-reply-bytes-in-flight N  answers on their way out at once, across calls, each counted
+                               twice (built, and written for the wire); a list beyond it is
+                               answered "busy" (default 1073741824)
   session-minutes N            absolute end of a login session, however used (default 720)
   session-idle-minutes N       a session unused this long ends before (default 60)
   login-failure-delay-ms N     delay of a refused login, times the failures in a row of its
@@ -97,6 +100,7 @@ const std::vector<Option>& Options()
         {"workers", true, Number(&DaemonSettings::workers, 1)},
         {"max-request-bytes", true, Number(&DaemonSettings::maxRequestBytes, 1024)},
         {"max-reply-bytes", true, Number(&DaemonSettings::maxReplyBytes, 1024)},
+        {"max-reply-bytes-in-flight", true, Number(&DaemonSettings::maxReplyBytesInFlight, 1024)},
         {"session-minutes", true, Number(&DaemonSettings::sessionMinutes, 1)},
         {"session-idle-minutes", true, Number(&DaemonSettings::sessionIdleMinutes, 1)},
         {"login-failure-delay-ms", true, Number(&DaemonSettings::loginFailureDelayMs, 0)},

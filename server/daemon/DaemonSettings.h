@@ -18,6 +18,7 @@ struct DaemonSettings {
     int workers = 8;               // database connections, and so business calls at once
     int maxRequestBytes = 1024 * 1024;
     int maxReplyBytes = 256 * 1024 * 1024;
+    int maxReplyBytesInFlight = 1024 * 1024 * 1024;   // answers on their way out at once, each counted twice
     int sessionMinutes = 12 * 60;     // the absolute end of a login session, however used
     int sessionIdleMinutes = 60;      // a session unused this long ends before that
     int loginFailureDelayMs = 1000;   // grows with each further failure of the same name or address

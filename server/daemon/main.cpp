@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -154,6 +155,9 @@ int main(int argc, char** argv)
     quota.SetMaxThreads(settings->workers * 2 + 8);
     builder.SetResourceQuota(quota);
     builder.RegisterService(&service);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
+    interceptors.push_back(service.Replies().ReleaseAtCallEnd());
+    builder.experimental().SetInterceptorCreators(std::move(interceptors));
     vqserverd::LoginService logins(*settings, service, builder.AddCompletionQueue(), *loginPool);
 #ifdef VQSERVERD_FAULT_DRILLS
     if (settings->holdLoginMs > 0) {

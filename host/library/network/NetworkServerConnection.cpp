@@ -84,7 +84,10 @@ QString StatusText(const grpc::Status& status)
     case grpc::StatusCode::DEADLINE_EXCEEDED:
         return QStringLiteral("服务器没有在限定时间内答复");
     case grpc::StatusCode::RESOURCE_EXHAUSTED:
-        return QStringLiteral("消息超过了允许的大小（%1）").arg(detail);
+        // gRPC's own size limits say so in English; the server's own refusals (too many
+        // logins at once) are written for the user.
+        return detail.contains(QLatin1String("larger than max")) ? QStringLiteral("消息超过了允许的大小（%1）").arg(detail)
+                                                                 : detail;
     case grpc::StatusCode::UNAUTHENTICATED:
     case grpc::StatusCode::PERMISSION_DENIED:
     case grpc::StatusCode::INVALID_ARGUMENT:

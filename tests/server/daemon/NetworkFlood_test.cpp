@@ -1,13 +1,15 @@
-// Logins under a flood: refused logins waiting for their delay hold no thread, so a right
-// login and business calls are answered meanwhile; a login beyond the hash queue is turned
-// away at once, and nothing but logins is; a peer that opens a connection and never speaks is
-// let go.
+// Floods: refused logins waiting for their delay hold no thread, so a right login and
+// business calls are answered meanwhile; a login beyond the hash queue is turned away at once,
+// and nothing but logins is; a peer that opens a connection and never speaks is let go; an
+// answer beyond the bytes of answers on their way out is refused, and the bytes come free.
 #include "DaemonProcess.h"
 
 #include "BusinessServer.h"
 #include "DemoDatabase.h"
 #include "LoginStore.h"
 #include "OpenStorage.h"
+#include "Statement.h"
+#include "Storage.h"
 
 #include "vqservice.grpc.pb.h"
 
@@ -77,11 +79,11 @@ private:
     std::vector<std::thread> FThreads;
 };
 
-class NetworkLogins : public ::testing::Test {
+class NetworkFlood : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        qputenv("VQ_PARAM_KEY", "network-logins-16c");
+        qputenv("VQ_PARAM_KEY", "network-flood-16c");
         ASSERT_TRUE(Dir.isValid());
         Tls = MakeTlsFiles(Dir.filePath(QStringLiteral("tls")));
         Database = std::make_unique<DemoNetworkDatabase>(Dir.path(), QStringLiteral("logins.sqlite"));
@@ -92,7 +94,7 @@ protected:
     std::unique_ptr<DemoNetworkDatabase> Database;
 };
 
-TEST_F(NetworkLogins, refusedLoginsWaitingForTheirDelayLeaveRightLoginsAndBusinessCallsAnswered)
+TEST_F(NetworkFlood, refusedLoginsWaitingForTheirDelayLeaveRightLoginsAndBusinessCallsAnswered)
 {
     // Few handler threads, and a delay that keeps every refusal waiting for seconds.
     DaemonProcess daemon(*Database, Tls, {QStringLiteral("--workers"), QStringLiteral("2"),
@@ -122,7 +124,7 @@ TEST_F(NetworkLogins, refusedLoginsWaitingForTheirDelayLeaveRightLoginsAndBusine
         << daemon.Output().toStdString();
 }
 
-TEST_F(NetworkLogins, aLoginBeyondTheQueueIsTurnedAwayAndBusinessCallsAreNot)
+TEST_F(NetworkFlood, aLoginBeyondTheQueueIsTurnedAwayAndBusinessCallsAreNot)
 {
     // One hash thread, held by the drill while it has a login, and no queue.
     DaemonProcess daemon(*Database, Tls, {QStringLiteral("--hold-login-ms"), QString::number(DaemonProcess::ProcessTimeoutMs),
@@ -142,6 +144,9 @@ TEST_F(NetworkLogins, aLoginBeyondTheQueueIsTurnedAwayAndBusinessCallsAreNot)
 
     EXPECT_EQ(RawLogin(*stub, DemoLogin(Demo::AdminUser), DemoPassword(Demo::AdminUser)),
               grpc::StatusCode::RESOURCE_EXHAUSTED);
+    NetworkServerConnection host(Channel(Tls, {daemon.Target()}));
+    EXPECT_EQ(host.LogIn(DemoLogin(Demo::AdminUser), DemoPassword(Demo::AdminUser)), QStringLiteral("登录的人太多，请稍后再试"))
+        << "the host says what happened";
     grpc::ClientContext context;
     context.set_deadline(CallDeadline());
     context.AddMetadata("authorization", "Bearer " + token);
@@ -157,7 +162,7 @@ TEST_F(NetworkLogins, aLoginBeyondTheQueueIsTurnedAwayAndBusinessCallsAreNot)
     EXPECT_NE(held.Codes().front(), grpc::StatusCode::OK);
 }
 
-TEST_F(NetworkLogins, aPeerThatNeverFinishesItsHandshakeIsLetGo)
+TEST_F(NetworkFlood, aPeerThatNeverFinishesItsHandshakeIsLetGo)
 {
     DaemonProcess daemon(*Database, Tls, {QStringLiteral("--tls-handshake-seconds"), QStringLiteral("1")});
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
@@ -178,6 +183,40 @@ TEST_F(NetworkLogins, aPeerThatNeverFinishesItsHandshakeIsLetGo)
 
     QString error;
     EXPECT_TRUE(LogInAs(Demo::AdminUser, Tls, {daemon.Target()}, &error)) << error.toStdString();
+}
+
+TEST_F(NetworkFlood, anAnswerBeyondTheBytesOnTheirWayOutIsRefusedAndTheBytesComeFree)
+{
+    // The bound takes a short list (about 4 kB counted), not four of them at once, and not a
+    // long one (300 records more).
+    {
+        BusinessServer server(OpenStorage(Database->Location()));
+        server.InWriteTransaction([&] {
+            for (int i = 0; i < 300; ++i)
+                server.Database()
+                    .Prepare("INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
+                             "vc_maker, d_sjc) VALUES (?1, ?2, ?3, 1, 0, 0, 0, '李复核', ?3)")
+                    .Bind(1, int64_t(900001) + i * 7)
+                    .Bind(2, Demo::SwitchAccountSet)
+                    .Bind(3, 30000 + i)
+                    .Run();
+        });
+    }
+    DaemonProcess daemon(*Database, Tls, {QStringLiteral("--max-reply-bytes-in-flight"), QStringLiteral("16384")});
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    QString error;
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {daemon.Target()}, &error);
+    ASSERT_TRUE(clerk) << error.toStdString();
+    const QString shortList = QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(Demo::RefusalAccountSet);
+
+    const BusinessResult large = clerk->Call(List, ListRequest);
+    EXPECT_LT(large.code, 0);
+    EXPECT_EQ(large.message, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
+    // Each short answer's bytes come free when its call has ended: they never add up.
+    for (int call = 0; call < 5; ++call) {
+        const BusinessResult listed = clerk->Call(List, shortList);
+        EXPECT_GE(listed.code, 0) << call << ": " << listed.message.toStdString();
+    }
 }
 
 } // namespace
