@@ -105,6 +105,8 @@ struct NetworkServerConnection::Impl {
     std::atomic<size_t> current{0};
     // The instance that answered last (-1 before any answered).
     std::atomic<int> answered{-1};
+    // The last call made with the session was refused as the session had ended.
+    std::atomic<bool> sessionEnded{false};
 
     mutable std::mutex mutex;   // guards the session below and the last error
     std::string token;
@@ -149,6 +151,8 @@ struct NetworkServerConnection::Impl {
             status = (stubs[index].get()->*rpc)(&context, request, reply);
             if (status.error_code() != grpc::StatusCode::UNAVAILABLE) {
                 answered = static_cast<int>(index);
+                if (withToken)
+                    sessionEnded = status.error_code() == grpc::StatusCode::UNAUTHENTICATED;
                 return status;
             }
             // This instance is not answering: the next call goes to another one, if any.
@@ -190,6 +194,7 @@ QString NetworkServerConnection::LogIn(const QString& userName, const QByteArray
     for (const std::string& method : reply.read_only_methods())
         readOnly.insert(QString::fromStdString(method));
     std::lock_guard lock(FImpl->mutex);
+    FImpl->sessionEnded = false;
     FImpl->token = reply.token();
     FImpl->loginName = userName;
     FImpl->userId = reply.user_id();
@@ -208,6 +213,11 @@ void NetworkServerConnection::LogOut()
     std::lock_guard lock(FImpl->mutex);
     FImpl->token.clear();
     FImpl->userId = 0;
+}
+
+bool NetworkServerConnection::SessionEnded() const
+{
+    return FImpl->sessionEnded;
 }
 
 bool NetworkServerConnection::LoggedIn() const
