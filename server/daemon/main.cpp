@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <thread>
@@ -75,6 +76,19 @@ std::shared_ptr<grpc::ServerCredentials> Credentials(const vqserverd::DaemonSett
     return grpc::SslServerCredentials(options);
 }
 
+#ifdef VQSERVERD_FAULT_DRILLS
+// A fault drill's hold of `what` for `ms` before `before`, said on the output so that a drill
+// acts while it holds.
+std::function<void()> DrillHold(const char* what, const char* before, int ms)
+{
+    return [what, before, ms] {
+        std::fprintf(stderr, "vqserverd: fault drill: holding %s %d ms before %s\n", what, ms, before);
+        std::fflush(stderr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -118,15 +132,8 @@ int main(int argc, char** argv)
     const int loginThreads = settings->loginThreads > 0 ? settings->loginThreads : vqserverd::LoginHashPool::DefaultThreads();
     const auto prepare = [&](vqserver::BusinessServer& server) {
 #ifdef VQSERVERD_FAULT_DRILLS
-        if (settings->pauseBeforeCommitMs > 0) {
-            const int pause = settings->pauseBeforeCommitMs;
-            // Said on the output, so that a drill acts while the change is held.
-            server.SetBeforeCommitHook([pause] {
-                std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
-                std::fflush(stderr);
-                std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-            });
-        }
+        if (settings->pauseBeforeCommitMs > 0)
+            server.SetBeforeCommitHook(DrillHold("a change", "its commit", settings->pauseBeforeCommitMs));
 #else
         (void)server;
 #endif
@@ -160,14 +167,8 @@ int main(int argc, char** argv)
     builder.experimental().SetInterceptorCreators(std::move(interceptors));
     vqserverd::LoginService logins(*settings, service, builder.AddCompletionQueue(), *loginPool);
 #ifdef VQSERVERD_FAULT_DRILLS
-    if (settings->holdLoginMs > 0) {
-        const int hold = settings->holdLoginMs;
-        logins.SetBeforeHashHook([hold] {
-            std::fprintf(stderr, "vqserverd: fault drill: holding a login %d ms before its hash\n", hold);
-            std::fflush(stderr);
-            std::this_thread::sleep_for(std::chrono::milliseconds(hold));
-        });
-    }
+    if (settings->holdLoginMs > 0)
+        logins.SetBeforeHashHook(DrillHold("a login", "its hash", settings->holdLoginMs));
 #endif
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || port == 0)

@@ -195,10 +195,11 @@ TEST_F(NetworkFlood, anAnswerBeyondTheBytesOnTheirWayOutIsRefusedAndTheBytesCome
             for (int i = 0; i < 300; ++i)
                 server.Database()
                     .Prepare("INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
-                             "vc_maker, d_sjc) VALUES (?1, ?2, ?3, 1, 0, 0, 0, '李复核', ?3)")
+                             "vc_maker, d_sjc) VALUES (?1, ?2, ?3, 1, 0, 0, 0, '李复核', ?4)")
                     .Bind(1, int64_t(900001) + i * 7)
                     .Bind(2, Demo::SwitchAccountSet)
                     .Bind(3, 30000 + i)
+                    .Bind(4, 30000.5 + i)
                     .Run();
         });
     }
