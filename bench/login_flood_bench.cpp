@@ -18,15 +18,18 @@
 #include "StorageLocation.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -52,6 +55,9 @@ struct FloodSetUp {
     std::unique_ptr<BenchDaemon> daemon;
     std::mutex mutex;
     std::optional<int> answer;   // the check's code: both sides must give it
+    // Each round's p99 in milliseconds, printed beside the ratio of the fastest rounds.
+    std::vector<double> floodRoundsMs;
+    std::vector<double> quietRoundsMs;
 
     FloodSetUp()
     {
@@ -78,9 +84,9 @@ std::unique_ptr<NetworkServerConnection> Connect()
     return std::make_unique<NetworkServerConnection>(settings);
 }
 
-// The p99 of the round's checks, in seconds; an error when a check answered otherwise than
-// the first one seen.
-std::optional<double> CheckP99(NetworkServerConnection& client, std::string& error)
+// The p99 of the round's checks, in seconds; negative, and `error` set, when a check
+// answered otherwise than the first one seen.
+double CheckP99(NetworkServerConnection& client, std::string& error)
 {
     std::vector<double> seconds;
     for (int i = 0; i < ChecksPerRound; ++i) {
@@ -92,7 +98,7 @@ std::optional<double> CheckP99(NetworkServerConnection& client, std::string& err
             SetUp().answer = result.code;
         if (result.code < 0 || result.code != *SetUp().answer) {
             error = "the check answered " + std::to_string(result.code) + " " + result.message.toStdString();
-            return std::nullopt;
+            return -1;
         }
     }
     std::sort(seconds.begin(), seconds.end());
@@ -116,22 +122,25 @@ public:
         for (int i = 0; i < clients; ++i)
             FClients.emplace_back([this] {
                 const auto connection = Connect();
-                while (!FStop) {
+                for (bool first = true; !FStop; first = false) {
                     const QString refused = connection->LogIn(Login, Password);
                     if (!refused.isEmpty()) {
                         std::lock_guard lock(FMutex);
                         FError = refused.toStdString();
                     }
                     ++FLogins;
+                    if (first)
+                        ++FFlowing;
                 }
             });
     }
     ~LoginFlood() { Stop(); }
 
-    // Waits until every client has logged in once: the flood is in full swing.
+    // Waits until every client has logged in once (its connection made): the flood is in
+    // full swing.
     void WaitUntilFlowing() const
     {
-        while (FLogins < static_cast<int>(FClients.size()))
+        while (FFlowing < static_cast<int>(FClients.size()))
             std::this_thread::yield();
     }
     void Stop()
@@ -151,6 +160,7 @@ public:
 private:
     std::atomic<bool> FStop{false};
     std::atomic<int> FLogins{0};
+    std::atomic<int> FFlowing{0};   // clients that have logged in at least once
     std::mutex FMutex;
     std::string FError;
     std::vector<std::thread> FClients;
@@ -164,17 +174,18 @@ void BM_StepCheckUnderLoginFlood(benchmark::State& state)
         LoginFlood flood(FloodClients);
         flood.WaitUntilFlowing();
         const int before = flood.Logins();
-        const std::optional<double> p99 = error.empty() ? CheckP99(*client, error) : std::nullopt;
+        const double p99 = error.empty() ? CheckP99(*client, error) : -1;
         const int during = flood.Logins() - before;
         flood.Stop();
         if (error.empty() && !flood.Error().empty())
             error = "a login of the flood failed: " + flood.Error();
-        if (!p99 || !error.empty()) {
+        if (p99 < 0 || !error.empty()) {
             state.SkipWithError(error.c_str());
             return;
         }
-        state.SetIterationTime(*p99);
+        state.SetIterationTime(p99);
         state.counters["logins_during_checks"] = during;
+        SetUp().floodRoundsMs.push_back(p99 * 1000);
     }
 }
 
@@ -183,13 +194,37 @@ void BM_StepCheckQuiet(benchmark::State& state)
     for (auto _ : state) {
         std::string error;
         const auto client = LoggedIn(error);
-        const std::optional<double> p99 = error.empty() ? CheckP99(*client, error) : std::nullopt;
-        if (!p99) {
+        const double p99 = error.empty() ? CheckP99(*client, error) : -1;
+        if (p99 < 0) {
             state.SkipWithError(error.c_str());
             return;
         }
-        state.SetIterationTime(*p99);
+        state.SetIterationTime(p99);
+        SetUp().quietRoundsMs.push_back(p99 * 1000);
     }
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Every round's p99 and the ratio of the median rounds: the goal's ratio takes each side's
+// fastest round, which a round disturbed by the rest of the machine does not move.
+void PrintRounds()
+{
+    const auto join = [](const std::vector<double>& values) {
+        QStringList text;
+        for (const double value : values)
+            text.append(QString::number(value, 'f', 2));
+        return text.join(u' ').toStdString();
+    };
+    const FloodSetUp& setUp = SetUp();
+    std::printf("p99_ms step_check_under_login_flood %s; quiet %s; median rounds' ratio %.3f (%u cores)\n",
+                join(setUp.floodRoundsMs).c_str(), join(setUp.quietRoundsMs).c_str(),
+                Median(setUp.quietRoundsMs) > 0 ? Median(setUp.floodRoundsMs) / Median(setUp.quietRoundsMs) : 0.0,
+                std::thread::hardware_concurrency());
 }
 
 } // namespace
@@ -197,7 +232,7 @@ void BM_StepCheckQuiet(benchmark::State& state)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    return RunBenchmarksWithRatios(
+    const int status = RunBenchmarksWithRatios(
         argc, argv, {{"login_flood_32_step_check_p99_vs_quiet", "BM_StepCheckUnderLoginFlood", "BM_StepCheckQuiet"}},
         [] {
             SetUp();   // the cluster, the data and the instance before anything is measured
@@ -207,4 +242,6 @@ int main(int argc, char** argv)
                                b->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
                            });
         });
+    PrintRounds();
+    return status;
 }
