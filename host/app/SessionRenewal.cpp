@@ -27,31 +27,49 @@ int SessionRenewal::CurrentUserID() const
 
 QList<DictionaryItem> SessionRenewal::Dictionary(const QString& name)
 {
-    return FConnection.Dictionary(name);
+    QList<DictionaryItem> items = FConnection.Dictionary(name);
+    SeenRead();
+    return items;
 }
 
 int SessionRenewal::BookGrant(int accountSetId)
 {
-    return FConnection.BookGrant(accountSetId);
+    return ReadBookGrant(accountSetId).bits;
 }
 
 BookGrantAnswer SessionRenewal::ReadBookGrant(int accountSetId)
 {
-    return FConnection.ReadBookGrant(accountSetId);
+    BookGrantAnswer answer = FConnection.ReadBookGrant(accountSetId);
+    SeenRead();
+    return answer;
 }
 
 double SessionRenewal::DatabaseDate()
 {
-    return FConnection.DatabaseDate();
+    const double date = FConnection.DatabaseDate();
+    SeenRead();
+    return date;
 }
 
 BusinessResult SessionRenewal::Seen(BusinessResult result)
 {
+    if (result.code == NetworkReply::SessionEnded)
+        Ask();
+    return result;
+}
+
+void SessionRenewal::SeenRead()
+{
+    if (FConnection.SessionEnded() && !FDeclined)
+        Ask();
+}
+
+void SessionRenewal::Ask()
+{
     // One dialog for however many calls ran into the end of the session.
-    if (result.code == NetworkReply::SessionEnded && !FAsking.exchange(true))
+    if (!FAsking.exchange(true))
         QMetaObject::invokeMethod(
             this, [this] { TBusyScope::WhenIdle(this, [this] { AskLogin(); }); }, Qt::QueuedConnection);
-    return result;
 }
 
 void SessionRenewal::AskLogin()
@@ -59,5 +77,6 @@ void SessionRenewal::AskLogin()
     const bool loggedIn = FAskLogin && FAskLogin();
     if (loggedIn)
         ++FRenewals;
+    FDeclined = !loggedIn;
     FAsking = false;
 }

@@ -6,6 +6,10 @@
 // the login dialog opens for the same servers with the login name filled in. After a login
 // the workspace goes on where it was: the module's account set, date and list are untouched,
 // and its next calls run under the new session. A cancelled dialog leaves everything as it is.
+// A read the workspace makes by itself (the rights of the account set, the database date, a
+// dictionary) that finds the session ended opens the dialog too, since the workspace can only
+// wait then (its actions are disabled, saying so); after a cancel only a business method the
+// user starts (a refresh, a step) opens it again, so that a cancel is not asked again at once.
 #include "ServerConnection.h"
 
 #include <QObject>
@@ -36,10 +40,14 @@ private:
     // Called on the thread of the call; the dialog opens on the user-interface thread once
     // nothing waits for the server.
     BusinessResult Seen(BusinessResult result);
+    // After a read of the workspace's own: asks when it found the session ended.
+    void SeenRead();
+    void Ask();
     void AskLogin();
 
     NetworkServerConnection& FConnection;
     std::function<bool()> FAskLogin;
     std::atomic<bool> FAsking{false};
+    std::atomic<bool> FDeclined{false};   // the last dialog was cancelled
     int FRenewals = 0;
 };

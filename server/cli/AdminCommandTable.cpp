@@ -40,6 +40,11 @@ constexpr AdminCommand Table[] = {
      UserGrantRole},
     {"user", "revoke-sessions", "DATABASE LOGIN", 2, 2, 0, "end every session of LOGIN", UserRevokeSessions},
     {"user", "sessions", "DATABASE [LOGIN]", 1, 2, 0, "list the open sessions (of LOGIN), newest first", UserSessions},
+#ifdef VQSERVER_NETWORK
+    {"session", "revoke", "SERVER LOGIN --as ADMIN --ca FILE", 2, 2, OptionAs | OptionCa,
+     "end every session of LOGIN through the vqserverd at SERVER (HOST:PORT, several by commas), logged in as ADMIN",
+     SessionRevoke},
+#endif
     {"grant", "list", "DATABASE [ACCOUNT_SET]", 1, 2, 0, "list who may see and do what on the account sets", GrantList},
     {"grant", "set", "DATABASE USER ACCOUNT_SET BITS|none", 4, 4, 0,
      "set a user's grant bits (1 day complete, 2 confirm, 4 undo; 0 sees only; none takes the grant away)", GrantSet},

@@ -27,6 +27,8 @@ enum AdminOption : unsigned {
     OptionLogin = 1u << 4,      // --login LOGIN: the login name a new user gets
     OptionAdmin = 1u << 5,      // --admin: that login has the admin role
     OptionHashCost = 1u << 6,   // --hash-cost interactive|moderate|min: the password's Argon2id cost
+    OptionAs = 1u << 7,         // --as LOGIN: the administrator who logs in to a running vqserverd
+    OptionCa = 1u << 8,         // --ca FILE: the authority of that vqserverd's certificate
 };
 
 struct AdminOptions {
@@ -39,6 +41,8 @@ struct AdminOptions {
     std::optional<QString> login;
     bool admin = false;
     std::optional<QString> hashCost;
+    std::optional<QString> as;
+    std::optional<QString> caFile;
 };
 
 // What a command's function is given: its arguments (after the group and command words),

@@ -17,6 +17,7 @@ const char* const Preamble = R"(usage: vqserver COMMAND [ARGUMENTS] [OPTIONS]
 
 vqserver is the database owner's tool: it works on the database file directly, with the
 rights of whoever runs it, and checks no login. Keep the file where only its owner may write.
+Only session revoke works otherwise: through a running vqserverd, logged in as an admin.
 --user ID names the user a business method runs as and whose name a change carries; it is
 not a login.
 
@@ -33,6 +34,9 @@ Options:
                  input, never from here; a login that belongs to another user is refused
   --admin        that login has the admin role of the network service (user add)
   --hash-cost C  interactive (default) or moderate: the Argon2id cost of the password
+  --as ADMIN     the login, with the admin role, that session revoke logs in as; its
+                 password is read as --login's is
+  --ca FILE      the certificate of the authority that signed the vqserverd's certificate
   --pg CONNECTION
                  work on a PostgreSQL database instead of a file: a libpq connection
                  string or URI ("host=db.example dbname=vq user=vq_server") stands in the

@@ -40,6 +40,8 @@ int UserSessions(const AdminInvocation& call);
 bool ReadLoginPassword(const AdminInvocation& call, QByteArray* password);
 void AddLogin(const AdminInvocation& call, BusinessServer& server, int64_t userId, const QByteArray& password);
 int GrantSet(const AdminInvocation& call);
+// Through a running vqserverd: ends every session of a login, as an administrator.
+int SessionRevoke(const AdminInvocation& call);
 
 // The table of parameters kept enciphered.
 int EncryptionList(const AdminInvocation& call);

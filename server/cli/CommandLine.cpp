@@ -20,6 +20,8 @@ constexpr OptionSpec Options[] = {
     {"--login", OptionLogin, true},
     {"--admin", OptionAdmin, false},
     {"--hash-cost", OptionHashCost, true},
+    {"--as", OptionAs, true},
+    {"--ca", OptionCa, true},
 };
 
 const OptionSpec* FindOption(const QString& word)
@@ -83,6 +85,12 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
             return false;
         }
         line.options.hashCost = value;
+        return true;
+    case OptionAs:
+        line.options.as = value;
+        return true;
+    case OptionCa:
+        line.options.caFile = value;
         return true;
     case OptionXml:
     case OptionAdmin:

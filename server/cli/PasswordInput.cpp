@@ -41,7 +41,25 @@ std::string Prompt(const char* text)
     return line;
 }
 
+// The bytes of `password`, which is wiped.
+QByteArray Taken(std::string& password)
+{
+    QByteArray result(password.data(), static_cast<qsizetype>(password.size()));
+    std::fill(password.begin(), password.end(), '\0');
+    return result;
+}
+
 } // namespace
+
+std::optional<QByteArray> ReadPassword(const char* prompt, QString& error)
+{
+    std::string password = isatty(STDIN_FILENO) ? Prompt(prompt) : ReadLine(stdin);
+    if (password.empty()) {
+        error = QStringLiteral("no password given");
+        return std::nullopt;
+    }
+    return Taken(password);
+}
 
 std::optional<QByteArray> ReadNewPassword(QString& error)
 {
@@ -59,9 +77,7 @@ std::optional<QByteArray> ReadNewPassword(QString& error)
         error = QStringLiteral("the password needs at least %1 characters").arg(MinimumLength);
         return std::nullopt;
     }
-    QByteArray result(password.data(), static_cast<qsizetype>(password.size()));
-    std::fill(password.begin(), password.end(), '\0');
-    return result;
+    return Taken(password);
 }
 
 } // namespace vqserver

@@ -10,5 +10,7 @@ namespace vqserver {
 
 // The password, or nullopt with `error` set.
 std::optional<QByteArray> ReadNewPassword(QString& error);
+// A password that exists already (typed once), or nullopt with `error` set.
+std::optional<QByteArray> ReadPassword(const char* prompt, QString& error);
 
 } // namespace vqserver

@@ -3,20 +3,11 @@
 #include "Directory.h"
 #include "LoginStore.h"
 #include "RequestChecks.h"
+#include "ServiceReplies.h"
 
 #include "RecordSetXml.h"
 
-#include <QDateTime>
-#include <QScopeGuard>
-#include <QTextStream>
-
-#include <sodium.h>
-
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 namespace vqserverd {
 
@@ -26,40 +17,6 @@ using grpc::Status;
 using grpc::StatusCode;
 using vqserver::LoginStore;
 using vqserver::Session;
-
-// How long a call waits for a database connection when all are busy.
-constexpr std::chrono::milliseconds PoolWait(10000);
-
-std::string Utf8(const QString& text)
-{
-    return text.toStdString();
-}
-
-Status Refused(StatusCode code, const QString& message)
-{
-    return Status(code, Utf8(message));
-}
-
-// One line on stderr for the journal. Never given a password or a token.
-void Log(const QString& line)
-{
-    static std::mutex mutex;
-    const QByteArray text = (QDateTime::currentDateTimeUtc().toString(Qt::ISODate) + u' ' + line + u'\n').toUtf8();
-    std::lock_guard lock(mutex);
-    std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stderr);
-    std::fflush(stderr);
-}
-
-Status Busy()
-{
-    return Refused(StatusCode::UNAVAILABLE, QStringLiteral("服务器忙，请稍后再试"));
-}
-
-Status DatabaseFailed(const std::exception& error)
-{
-    Log(QStringLiteral("database failure: %1").arg(QString::fromUtf8(error.what())));
-    return Refused(StatusCode::UNAVAILABLE, QStringLiteral("服务器的数据库暂时无法使用"));
-}
 
 // The caller's token, from its metadata; empty when it sent none.
 std::string CallerToken(grpc::ServerContext* context)
@@ -107,84 +64,11 @@ Status Admit(grpc::ServerContext* context, ServerPool& pool, SessionCache& cache
     return Authorise(context, pool, cache, idleSeconds, session);
 }
 
-// Runs `work` with a lent connection, answering failures of the database as statuses.
-template <class Work>
-Status WithServer(ServerPool& pool, Work&& work)
-{
-    std::optional<ServerPool::Lease> server = pool.Borrow(PoolWait);
-    if (!server)
-        return Busy();
-    try {
-        return work(**server);
-    } catch (const std::exception& error) {
-        return DatabaseFailed(error);
-    }
-}
-
 } // namespace
 
 BusinessService::BusinessService(const DaemonSettings& settings, ServerPool& pool)
-    : FSettings(settings), FPool(pool),
-      FStandInHash(vqserver::PasswordHash::Hash(QByteArrayLiteral("stand-in"), vqserver::PasswordHash::Interactive()))
+    : FSettings(settings), FPool(pool), FReplies(static_cast<size_t>(settings.maxReplyBytesInFlight))
 {
-}
-
-Status BusinessService::Login(grpc::ServerContext*, const vqnet::LoginRequest* request, vqnet::LoginReply* reply)
-{
-    const QString problem = CheckLogin(*request);
-    if (!problem.isEmpty())
-        return Refused(StatusCode::INVALID_ARGUMENT, problem);
-    const QString name = QString::fromStdString(request->user_name());
-    QByteArray password(request->password().data(), static_cast<qsizetype>(request->password().size()));
-    // Once hashed, the password is wiped wherever this process held it.
-    const auto wipe = qScopeGuard([&] {
-        sodium_memzero(password.data(), static_cast<size_t>(password.size()));
-        std::string* sent = const_cast<vqnet::LoginRequest*>(request)->mutable_password();
-        sodium_memzero(sent->data(), sent->size());
-    });
-
-    // A refusal answers at the same moment after the request came whatever was looked up or
-    // written for it, so that its time tells nothing about the name.
-    const auto arrived = std::chrono::steady_clock::now();
-    std::optional<vqserver::LoginRecord> record;
-    Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
-        record = LoginStore(server).Find(name);
-        return Status::OK;
-    });
-    if (!status.ok())
-        return status;
-    // The slow hash runs without holding a connection.
-    const bool matches = vqserver::PasswordHash::Verify(record ? record->passwordHash : FStandInHash, password);
-    if (!record || !matches) {
-        const int failures = FFailures.Fail(name);
-        // The administrator's count of the user's failures in a row.
-        if (record)
-            WithServer(FPool, [&](vqserver::BusinessServer& server) {
-                LoginStore(server).RecordFailure(record->userId);
-                return Status::OK;
-            });
-        Log(QStringLiteral("login refused for \"%1\" (%2, %3 failed in a row)")
-                .arg(name, record ? QStringLiteral("wrong password") : QStringLiteral("no such user"))
-                .arg(failures));
-        std::this_thread::sleep_until(arrived + std::chrono::milliseconds(FSettings.loginFailureDelayMs * std::min(failures, 8)));
-        return Refused(StatusCode::UNAUTHENTICATED, QStringLiteral("用户名或密码错误"));
-    }
-    FFailures.Succeed(name);
-    std::string token;
-    status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
-        token = LoginStore(server).OpenSession(record->userId, int64_t(FSettings.sessionMinutes) * 60);
-        return Status::OK;
-    });
-    if (!status.ok())
-        return status;
-    reply->set_token(token);
-    reply->set_user_id(static_cast<int32_t>(record->userId));
-    reply->set_admin(record->role == vqserver::Role::Admin);
-    reply->set_expires_unix(LoginStore::NowUnix() + int64_t(FSettings.sessionMinutes) * 60);
-    for (const QString& method : vqserver::BusinessServer::ReadOnlyMethodNames())
-        reply->add_read_only_methods(Utf8(method));
-    Log(QStringLiteral("login of \"%1\" (user %2)").arg(name).arg(record->userId));
-    return Status::OK;
 }
 
 Status BusinessService::Logout(grpc::ServerContext* context, const vqnet::Empty*, vqnet::Empty*)
@@ -222,7 +106,7 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
         return Refused(StatusCode::CANCELLED, QStringLiteral("调用方已取消"));
     const QString method = QString::fromStdString(request->method());
     const QString text = QString::fromUtf8(request->request().data(), static_cast<qsizetype>(request->request().size()));
-    return WithServer(FPool, [&](vqserver::BusinessServer& server) {
+    const Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
         const vqserver::ServerReply answer = server.Call(method, text, session.userId);
         reply->set_code(answer.code);
         reply->set_message(Utf8(answer.message));
@@ -230,6 +114,22 @@ Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequ
             reply->set_data(WriteRecordSetXmlUtf8(*answer.records));
         return Status::OK;
     });
+    return status.ok() ? HoldAnswer(context, method, reply) : status;
+}
+
+Status BusinessService::HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply)
+{
+    static const QStringList readOnly = vqserver::BusinessServer::ReadOnlyMethodNames();
+    // An answer is held twice while it goes out: as built, and as written for the wire. One
+    // whose call changed something always goes, lest the caller take a done step for undone.
+    if (reply->data().empty() || FReplies.Reserve(context, 2 * reply->data().size(), !readOnly.contains(method)))
+        return Status::OK;
+    Log(QStringLiteral("answer of %1 (%2 bytes) refused: answers of %3 bytes are on their way out")
+            .arg(method)
+            .arg(reply->data().size())
+            .arg(FReplies.InFlight()));
+    std::unique_ptr<std::string> dropped(reply->release_data());   // its memory goes at once
+    return Refused(StatusCode::RESOURCE_EXHAUSTED, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
 }
 
 Status BusinessService::CurrentUser(grpc::ServerContext* context, const vqnet::Empty*, vqnet::UserReply* reply)

@@ -2,25 +2,22 @@
 // The network service in front of the business server: checks each request, finds the caller
 // from the session token alone, lends the call a database connection and answers. Sessions
 // live in the database, so any instance on the same database serves any client; an instance
-// only remembers for a second which tokens it found valid.
+// only remembers for a second which tokens it found valid. Logins are LoginService's.
 #include "DaemonSettings.h"
-#include "LoginFailures.h"
+#include "LoginService.h"
+#include "ReplyBudget.h"
 #include "SessionCache.h"
 #include "ServerPool.h"
 
 #include "vqservice.grpc.pb.h"
 
-#include <atomic>
-#include <string>
 
 namespace vqserverd {
 
-class BusinessService final : public vqnet::BusinessService::Service {
+class BusinessService final : public AsyncLoginBase {
 public:
     BusinessService(const DaemonSettings& settings, ServerPool& pool);
 
-    grpc::Status Login(grpc::ServerContext* context, const vqnet::LoginRequest* request,
-                       vqnet::LoginReply* reply) override;
     grpc::Status Logout(grpc::ServerContext* context, const vqnet::Empty* request, vqnet::Empty* reply) override;
     grpc::Status Health(grpc::ServerContext* context, const vqnet::Empty* request,
                         vqnet::HealthReply* reply) override;
@@ -37,15 +34,18 @@ public:
     grpc::Status RevokeSessions(grpc::ServerContext* context, const vqnet::RevokeSessionsRequest* request,
                                 vqnet::RevokeSessionsReply* reply) override;
 
+    // The bytes of answers on their way out, across calls.
+    ReplyBudget& Replies() { return FReplies; }
+
 private:
     int64_t IdleSeconds() const { return int64_t(FSettings.sessionIdleMinutes) * 60; }
 
     DaemonSettings FSettings;
     ServerPool& FPool;
-    // Verified when a login names no user, so that an unknown name costs as long as a known one.
-    std::string FStandInHash;
-    // The delay after a refusal grows alike for names that exist and names that do not.
-    LoginFailures FFailures;
+    // Counts a call's answer among those on their way out; refuses it beyond the bound.
+    grpc::Status HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply);
+
+    ReplyBudget FReplies;
     // Sessions checked a moment ago: most calls need no look-up of their own.
     SessionCache FSessions;
 };

@@ -22,9 +22,20 @@ lines or as flags (flags win):
   workers N                    business calls run at once (default 8)
   max-request-bytes N          largest request taken (default 1048576)
   max-reply-bytes N            largest answer sent (default 268435456)
+  max-reply-bytes-in-flight N  answers on their way out at once, across calls, each counted
+                               twice (built, and written for the wire); a list beyond it is
+                               answered "busy" (default 1073741824)
   session-minutes N            absolute end of a login session, however used (default 720)
   session-idle-minutes N       a session unused this long ends before (default 60)
-  login-failure-delay-ms N     delay of a failed login, times the user's failures (max 8)
+  login-failure-delay-ms N     delay of a refused login, times the failures in a row of its
+                               name or of its address, whichever are more (at most 8 times)
+  login-threads N              logins hashed at once (default half the cores); each hash
+                               takes 64 MiB while it runs
+  login-queue N                logins waiting for a hash thread (default 64); more are
+                               answered "too many logins" at once. Business calls never wait
+                               for logins: they have threads of their own
+  tls-handshake-seconds N      a connection must finish its TLS handshake in this time
+                               (default 20)
   shutdown-grace-seconds N     on SIGTERM, how long running calls may take to finish
 
 The TLS key, the parameter key (VQ_PARAM_KEY, else the file VQ_PARAM_KEY_FILE names, else
@@ -34,6 +45,7 @@ file (passfile, else PGPASSFILE) must be 600: anything else is refused at start.
 )"
 #ifdef VQSERVERD_FAULT_DRILLS
     R"(  pause-before-commit-ms N     fault drills only: hold every change before its commit
+  hold-login-ms N              fault drills only: hold every login before its hash
 )"
 #endif
     ;
@@ -93,13 +105,18 @@ const std::vector<Option>& Options()
         {"workers", true, Number(&DaemonSettings::workers, 1)},
         {"max-request-bytes", true, Number(&DaemonSettings::maxRequestBytes, 1024)},
         {"max-reply-bytes", true, Number(&DaemonSettings::maxReplyBytes, 1024)},
+        {"max-reply-bytes-in-flight", true, Number(&DaemonSettings::maxReplyBytesInFlight, 1024)},
         {"session-minutes", true, Number(&DaemonSettings::sessionMinutes, 1)},
         {"session-idle-minutes", true, Number(&DaemonSettings::sessionIdleMinutes, 1)},
         {"login-failure-delay-ms", true, Number(&DaemonSettings::loginFailureDelayMs, 0)},
+        {"login-threads", true, Number(&DaemonSettings::loginThreads, 1)},
+        {"login-queue", true, Number(&DaemonSettings::loginQueue, 0)},
+        {"tls-handshake-seconds", true, Number(&DaemonSettings::tlsHandshakeSeconds, 1)},
         {"shutdown-grace-seconds", true, Number(&DaemonSettings::shutdownGraceSeconds, 0)},
 #ifdef VQSERVERD_FAULT_DRILLS
         // Only the tests' build of the program holds changes back; the shipped one has no such hook.
         {"pause-before-commit-ms", true, Number(&DaemonSettings::pauseBeforeCommitMs, 0)},
+        {"hold-login-ms", true, Number(&DaemonSettings::holdLoginMs, 0)},
 #endif
     };
     return options;

@@ -1,6 +1,8 @@
 // vqserverd: the business server as a network service (gRPC with TLS).
 #include "BusinessService.h"
 #include "DaemonSettings.h"
+#include "LoginHashPool.h"
+#include "LoginService.h"
 #include "LoginStore.h"
 #include "ParamKeyCreation.h"
 #include "SecretFileChecks.h"
@@ -17,9 +19,11 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include <pthread.h>
 #include <sys/prctl.h>
@@ -74,6 +78,19 @@ std::shared_ptr<grpc::ServerCredentials> Credentials(const vqserverd::DaemonSett
     return grpc::SslServerCredentials(options);
 }
 
+#ifdef VQSERVERD_FAULT_DRILLS
+// A fault drill's hold of `what` for `ms` before `before`, said on the output so that a drill
+// acts while it holds.
+std::function<void()> DrillHold(const char* what, const char* before, int ms)
+{
+    return [what, before, ms] {
+        std::fprintf(stderr, "vqserverd: fault drill: holding %s %d ms before %s\n", what, ms, before);
+        std::fflush(stderr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+}
+#endif
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -119,24 +136,22 @@ int main(int argc, char** argv)
     if (!credentials)
         return Fail(error);
 
-    std::unique_ptr<vqserverd::ServerPool> pool;
-    try {
-        pool = std::make_unique<vqserverd::ServerPool>(
-            location, settings->workers, [&](vqserver::BusinessServer& server) {
+    // Logins have connections of their own, one for each thread that hashes them, so that a
+    // flood of logins never waits for (or holds) the connections of business calls.
+    const int loginThreads = settings->loginThreads > 0 ? settings->loginThreads : vqserverd::LoginHashPool::DefaultThreads();
+    const auto prepare = [&](vqserver::BusinessServer& server) {
 #ifdef VQSERVERD_FAULT_DRILLS
-                if (settings->pauseBeforeCommitMs > 0) {
-                    const int pause = settings->pauseBeforeCommitMs;
-                    // Said on the output, so that a drill acts while the change is held.
-                    server.SetBeforeCommitHook([pause] {
-                        std::fprintf(stderr, "vqserverd: fault drill: holding a change %d ms before its commit\n", pause);
-                        std::fflush(stderr);
-                        std::this_thread::sleep_for(std::chrono::milliseconds(pause));
-                    });
-                }
+        if (settings->pauseBeforeCommitMs > 0)
+            server.SetBeforeCommitHook(DrillHold("a change", "its commit", settings->pauseBeforeCommitMs));
 #else
-                (void)server;
+        (void)server;
 #endif
-            });
+    };
+    std::unique_ptr<vqserverd::ServerPool> pool;
+    std::unique_ptr<vqserverd::ServerPool> loginPool;
+    try {
+        pool = std::make_unique<vqserverd::ServerPool>(location, settings->workers, prepare);
+        loginPool = std::make_unique<vqserverd::ServerPool>(location, loginThreads, prepare);
     } catch (const std::exception& e) {
         return Fail(QStringLiteral("the database %1 cannot be used: %2").arg(databaseName, QString::fromUtf8(e.what())));
     }
@@ -147,14 +162,27 @@ int main(int argc, char** argv)
     builder.AddListeningPort(settings->listen.toStdString(), credentials, &port);
     builder.SetMaxReceiveMessageSize(settings->maxRequestBytes);
     builder.SetMaxSendMessageSize(settings->maxReplyBytes);
-    // Handler threads: every connection busy, plus some for logins and health checks.
+    // A peer that opens a connection and stalls its handshake is let go; the bound is far
+    // beyond what a handshake takes on a loaded machine.
+    builder.AddChannelArgument(GRPC_ARG_SERVER_HANDSHAKE_TIMEOUT_MS, settings->tlsHandshakeSeconds * 1000);
+    // Handler threads of business calls: every connection busy, plus some for health checks.
+    // Logins take none of them (LoginService).
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
     builder.SetResourceQuota(quota);
     builder.RegisterService(&service);
+    std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
+    interceptors.push_back(service.Replies().ReleaseAtCallEnd());
+    builder.experimental().SetInterceptorCreators(std::move(interceptors));
+    vqserverd::LoginService logins(*settings, service, builder.AddCompletionQueue(), *loginPool);
+#ifdef VQSERVERD_FAULT_DRILLS
+    if (settings->holdLoginMs > 0)
+        logins.SetBeforeHashHook(DrillHold("a login", "its hash", settings->holdLoginMs));
+#endif
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || port == 0)
         return Fail(QStringLiteral("cannot listen on %1").arg(settings->listen));
+    logins.Start();
     const std::optional<HostPort> address = ParseHostPort(settings->listen);
     std::printf("vqserverd: serving %s on %s:%d\n", databaseName.toUtf8().constData(),
                 address->host.toUtf8().constData(), port);
@@ -166,6 +194,7 @@ int main(int argc, char** argv)
                  settings->shutdownGraceSeconds);
     // New calls are refused at once; running ones finish (or are cancelled at the deadline).
     server->Shutdown(std::chrono::system_clock::now() + std::chrono::seconds(settings->shutdownGraceSeconds));
+    logins.Stop();
     server->Wait();
     std::fprintf(stderr, "vqserverd: stopped\n");
     return 0;

@@ -84,7 +84,10 @@ QString StatusText(const grpc::Status& status)
     case grpc::StatusCode::DEADLINE_EXCEEDED:
         return QStringLiteral("服务器没有在限定时间内答复");
     case grpc::StatusCode::RESOURCE_EXHAUSTED:
-        return QStringLiteral("消息超过了允许的大小（%1）").arg(detail);
+        // gRPC's own size limits say so in English; the server's own refusals (too many
+        // logins at once) are written for the user.
+        return detail.contains(QLatin1String("larger than max")) ? QStringLiteral("消息超过了允许的大小（%1）").arg(detail)
+                                                                 : detail;
     case grpc::StatusCode::UNAUTHENTICATED:
     case grpc::StatusCode::PERMISSION_DENIED:
     case grpc::StatusCode::INVALID_ARGUMENT:
@@ -102,6 +105,8 @@ struct NetworkServerConnection::Impl {
     std::atomic<size_t> current{0};
     // The instance that answered last (-1 before any answered).
     std::atomic<int> answered{-1};
+    // The last call made with the session was refused as the session had ended.
+    std::atomic<bool> sessionEnded{false};
 
     mutable std::mutex mutex;   // guards the session below and the last error
     std::string token;
@@ -146,6 +151,8 @@ struct NetworkServerConnection::Impl {
             status = (stubs[index].get()->*rpc)(&context, request, reply);
             if (status.error_code() != grpc::StatusCode::UNAVAILABLE) {
                 answered = static_cast<int>(index);
+                if (withToken)
+                    sessionEnded = status.error_code() == grpc::StatusCode::UNAUTHENTICATED;
                 return status;
             }
             // This instance is not answering: the next call goes to another one, if any.
@@ -187,6 +194,7 @@ QString NetworkServerConnection::LogIn(const QString& userName, const QByteArray
     for (const std::string& method : reply.read_only_methods())
         readOnly.insert(QString::fromStdString(method));
     std::lock_guard lock(FImpl->mutex);
+    FImpl->sessionEnded = false;
     FImpl->token = reply.token();
     FImpl->loginName = userName;
     FImpl->userId = reply.user_id();
@@ -205,6 +213,11 @@ void NetworkServerConnection::LogOut()
     std::lock_guard lock(FImpl->mutex);
     FImpl->token.clear();
     FImpl->userId = 0;
+}
+
+bool NetworkServerConnection::SessionEnded() const
+{
+    return FImpl->sessionEnded;
 }
 
 bool NetworkServerConnection::LoggedIn() const

@@ -35,6 +35,9 @@ public:
     // Ends the session on the server (best effort) and forgets the token.
     void LogOut();
     bool LoggedIn() const;
+    // The server refused the last call made with the session as the session had ended
+    // (expired, revoked, the password changed); a login clears it.
+    bool SessionEnded() const;
     // Admin role only: ends every session of the user; answers how many, or -1 and why.
     int RevokeSessions(const QString& userName, QString* error = nullptr);
     // The health check of the current instance: empty when serving, else why not.

@@ -9,6 +9,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <stdexcept>
@@ -151,7 +152,7 @@ bool DaemonProcess::Start(int port)
     arguments += FExtra;
     FOutput.clear();
     // A fault drill needs the tests' build of the program.
-    const bool drill = FExtra.contains(QStringLiteral("--pause-before-commit-ms"));
+    const bool drill = FExtra.contains(QStringLiteral("--pause-before-commit-ms")) || FExtra.contains(QStringLiteral("--hold-login-ms"));
     FProcess.start(QString::fromUtf8(drill ? VQSERVERD_DRILLS_PATH : VQSERVERD_PATH), arguments);
     static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
     QDeadlineTimer deadline(ProcessTimeoutMs);
@@ -187,12 +188,12 @@ QString DaemonProcess::Output()
     return FOutput;
 }
 
-bool DaemonProcess::WaitForOutput(const QString& text)
+bool DaemonProcess::WaitForOutput(const QString& text, int times)
 {
     QDeadlineTimer deadline(ProcessTimeoutMs);
-    while (!Output().contains(text)) {
+    while (Output().count(text) < times) {
         if (deadline.hasExpired() || (!FProcess.waitForReadyRead(200) && FProcess.state() == QProcess::NotRunning))
-            return Output().contains(text);
+            return Output().count(text) >= times;
     }
     return true;
 }
@@ -205,6 +206,16 @@ ChannelSettings Channel(const TlsFiles& tls, const QStringList& targets)
     // Wide enough for a step of a sanitized build on two busy cores.
     settings.callDeadlineMs = 60000;
     return settings;
+}
+
+std::shared_ptr<grpc::Channel> RawChannel(const TlsFiles& tls, const QString& target)
+{
+    QFile ca(tls.ca);
+    if (!ca.open(QIODevice::ReadOnly))
+        throw std::runtime_error("cannot read the test's certificate authority");
+    grpc::SslCredentialsOptions options;
+    options.pem_root_certs = ca.readAll().toStdString();
+    return grpc::CreateChannel(target.toStdString(), grpc::SslCredentials(options));
 }
 
 std::unique_ptr<NetworkServerConnection> LogInAs(int userId, const TlsFiles& tls, const QStringList& targets,

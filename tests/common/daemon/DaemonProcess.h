@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <grpcpp/grpcpp.h>
+
 #include <memory>
 
 namespace vqtest {
@@ -80,9 +82,9 @@ public:
     int ExitCode() const { return FProcess.exitCode(); }
     // Everything it wrote so far (standard output and error).
     QString Output();
-    // Waits until its output holds `text`; false when it ended or said nothing of it within
-    // a bound only a hung process reaches.
-    bool WaitForOutput(const QString& text);
+    // Waits until its output holds `text` (`times` times over); false when it ended or said
+    // nothing of it within a bound only a hung process reaches.
+    bool WaitForOutput(const QString& text, int times = 1);
 
 private:
     QStringList FDatabase;
@@ -94,6 +96,8 @@ private:
 };
 
 ChannelSettings Channel(const TlsFiles& tls, const QStringList& targets);
+// A bare TLS channel to `target`, for what the host's connection never sends.
+std::shared_ptr<grpc::Channel> RawChannel(const TlsFiles& tls, const QString& target);
 // A connection logged in as the demo user; nullptr (and `error`) when the login failed.
 std::unique_ptr<NetworkServerConnection> LogInAs(int userId, const TlsFiles& tls, const QStringList& targets,
                                                  QString* error = nullptr);

@@ -1,6 +1,7 @@
 // The host's side of a login: the login dialog against vqserverd (refusal shown in the dialog,
 // success accepted), and vqhost --server started as a user starts it.
 #include "DaemonProcess.h"
+#include "HostAppTestSupport.h"
 #include "LoginDialog.h"
 #include "SessionRenewal.h"
 
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -102,29 +102,6 @@ TEST_F(HostLogin, theDialogShowsARefusalThenAcceptsTheRightPassword)
     EXPECT_EQ(connection.CurrentUserID(), 2);
 }
 
-// Logs in again through the dialog as the user would: the login name is there, the user types
-// the password (or cancels).
-bool LogInAgainThroughTheDialog(NetworkServerConnection& connection, const QString& server, bool typePassword,
-                                QString* nameShown)
-{
-    LoginDialog dialog(connection, server, connection.LoginName());
-    QTimer user;
-    QObject::connect(&user, &QTimer::timeout, &dialog, [&] {
-        if (!dialog.isVisible() || !dialog.LoginButton()->isEnabled())
-            return;
-        user.stop();
-        *nameShown = dialog.UserEdit()->text();
-        if (!typePassword) {
-            dialog.reject();
-            return;
-        }
-        dialog.PasswordEdit()->setText(QString::fromUtf8(DemoPassword(ClerkUser)));
-        dialog.LoginButton()->click();
-    });
-    user.start(10);
-    return dialog.exec() == QDialog::Accepted;
-}
-
 // A session that ended mid-work: the step that ran into it answers -13 and is not repeated;
 // the login dialog opens once the call is over, and after the login the work goes on under the
 // new session. A cancelled dialog leaves the session ended.
@@ -137,7 +114,8 @@ TEST_F(HostLogin, anEndedSessionIsLoggedInAgainAndTheWorkGoesOn)
     QString nameShown;
     SessionRenewal renewal(connection, [&] {
         ++dialogs;
-        return LogInAgainThroughTheDialog(connection, Daemon->Target(), typePassword, &nameShown);
+        return LogInAgainThroughTheDialog(connection, Daemon->Target(), typePassword ? DemoPassword(ClerkUser) : QByteArray(),
+                                          &nameShown);
     });
     SetServerConnection(&renewal);
     const auto list = [] {

@@ -1,5 +1,6 @@
-// The failures in a row that a refused login's delay grows with: counted per name, alike for
-// names that exist and names that do not, started again by a success, bounded in memory.
+// The failures in a row that a refused login's delay grows with: counted per name (and per
+// address), alike for names that exist and names that do not, started again by a success or
+// after a quiet time, bounded in memory.
 #include "LoginFailures.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,17 @@ TEST(LoginFailureCounts, growAlikeForEveryNameAndStartAgainAfterASuccess)
     failures.Succeed(QStringLiteral("zhang"));
     EXPECT_EQ(failures.Fail(QStringLiteral("zhang")), 1);
     EXPECT_EQ(failures.Fail(QStringLiteral("no-such-user")), 6);
+}
+
+TEST(LoginFailureCounts, startAgainAfterTheQuietTimeOnly)
+{
+    using namespace std::chrono_literals;
+    LoginFailures failures(15min);
+    const LoginFailures::Clock::time_point start{};
+    EXPECT_EQ(failures.Fail(QStringLiteral("ipv4:10.0.0.7"), start), 1);
+    EXPECT_EQ(failures.Fail(QStringLiteral("ipv4:10.0.0.7"), start + 14min), 2);
+    EXPECT_EQ(failures.Fail(QStringLiteral("ipv4:10.0.0.7"), start + 28min), 3) << "quiet less than 15 minutes each time";
+    EXPECT_EQ(failures.Fail(QStringLiteral("ipv4:10.0.0.7"), start + 43min), 1);
 }
 
 TEST(LoginFailureCounts, forgetTheNamesLeastRecentlyFailedBeyondTheBound)

@@ -96,11 +96,7 @@ protected:
     // A raw stub, for what the host's connection never sends.
     static std::unique_ptr<vqnet::BusinessService::Stub> RawStub(std::shared_ptr<grpc::Channel>* keep = nullptr)
     {
-        QFile ca(Tls.ca);
-        EXPECT_TRUE(ca.open(QIODevice::ReadOnly));
-        grpc::SslCredentialsOptions options;
-        options.pem_root_certs = ca.readAll().toStdString();
-        auto channel = grpc::CreateChannel(Daemon->Target().toStdString(), grpc::SslCredentials(options));
+        auto channel = RawChannel(Tls, Daemon->Target());
         if (keep)
             *keep = channel;
         return vqnet::BusinessService::NewStub(channel);
@@ -448,6 +444,41 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(RunAdmin(admin("user", "grant") + QStringList{"auditor", "root"}, QByteArray(), &output), 1);
     EXPECT_EQ(RunAdmin(admin("user", "revoke-sessions") + QStringList{"nobody"}, QByteArray(), &output), 1);
     EXPECT_TRUE(output.contains(QStringLiteral("不存在"))) << output.toStdString();
+}
+
+// The administrator's tool ends a login's sessions through a running instance, logged in as
+// an admin; a wrong password, a login without the admin role and a missing authority are
+// refused, each saying why, and end nothing.
+TEST_F(Network, theAdminToolRevokesSessionsThroughARunningInstance)
+{
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {Daemon->Target()});
+    ASSERT_TRUE(clerk);
+    const QStringList revoke{QStringLiteral("session"), QStringLiteral("revoke"), Daemon->Target(), DemoLogin(Demo::ClerkUser)};
+    const QStringList withCa{QStringLiteral("--ca"), Tls.ca};
+    struct Refusal {
+        QStringList arguments;
+        QByteArray password;
+        const char* says;
+    };
+    const Refusal refusals[] = {
+        {revoke + withCa + QStringList{"--as", DemoLogin(Demo::AdminUser)}, "not the password", "用户名或密码错误"},
+        {revoke + withCa + QStringList{"--as", DemoLogin(Demo::ViewerUser)}, DemoPassword(Demo::ViewerUser), "需要管理员权限"},
+        {revoke + QStringList{"--as", DemoLogin(Demo::AdminUser)}, DemoPassword(Demo::AdminUser), "--ca FILE"},
+    };
+    QString output;
+    for (const Refusal& refusal : refusals) {
+        EXPECT_EQ(RunAdmin(refusal.arguments, refusal.password + '\n', &output), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(QString::fromUtf8(refusal.says))) << output.toStdString();
+        EXPECT_GE(clerk->Call(List, ListRequest(12)).code, 0) << "the clerk's session goes on";
+    }
+
+    ASSERT_EQ(RunAdmin(revoke + withCa + QStringList{"--as", DemoLogin(Demo::AdminUser)}, DemoPassword(Demo::AdminUser) + '\n',
+                       &output),
+              0)
+        << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("session(s) of %1 ended").arg(DemoLogin(Demo::ClerkUser)))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QString::fromUtf8(DemoPassword(Demo::AdminUser))));
+    EXPECT_EQ(clerk->Call(List, ListRequest(12)).code, NetworkReply::SessionEnded);
 }
 
 TEST_F(Network, oversizeGarbageAndNonUtf8RequestsAreRefusedAndTheServerGoesOn)
