@@ -142,6 +142,10 @@ int main(int argc, char** argv)
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
     builder.SetResourceQuota(quota);
+    // Handler threads stay once made: with gRPC's defaults (at most two idle) a busy service
+    // made and ended a thread for nearly every call.
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 2);
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, settings->workers * 2 + 8);
     builder.RegisterService(&service);
     std::unique_ptr<grpc::Server> server = builder.BuildAndStart();
     if (!server || port == 0)
