@@ -19,6 +19,7 @@
 #include <memory>
 #include <thread>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 
@@ -86,6 +87,11 @@ int main(int argc, char** argv)
     // Passwords pass through this process on their way to their hash: no core dump, and no
     // other process of the same user, may read its memory.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // An answer's large buffers (its record set, its XML, the message and its encrypted
+    // frames) are freed at the end of each call: kept in the process for the next call
+    // instead of handed back to the system, they cost no fresh pages (and their faults) again.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
