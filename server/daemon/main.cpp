@@ -7,6 +7,7 @@
 
 #include "HostPort.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QCoreApplication>
@@ -92,6 +93,9 @@ int main(int argc, char** argv)
     // instead of handed back to the system, they cost no fresh pages (and their faults) again.
     ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
     ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // The gRPC libraries of the distribution check every lock of theirs for a possible
+    // deadlock (a debugging aid: a lock-order graph updated on each lock), a cost on every call.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
