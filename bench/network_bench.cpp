@@ -235,29 +235,22 @@ void RunList(benchmark::State& state, Connection& connection, ListAnswer& answer
     state.counters["xml_bytes"] = static_cast<double>(expected.size());
 }
 
-void BM_NetworkList(benchmark::State& state)
+void NetworkList(benchmark::State& state, ListAnswer& answer)
 {
     const auto connection = LogIn(List().tls, {List().daemon->Target()});
-    RunList(state, *connection, LargeList);
+    RunList(state, *connection, answer);
 }
 
-void BM_EmbeddedList(benchmark::State& state)
+void EmbeddedList(benchmark::State& state, ListAnswer& answer)
 {
     EmbeddedServerConnection connection(List().path, 1);
-    RunList(state, connection, LargeList);
+    RunList(state, connection, answer);
 }
 
-void BM_NetworkList10k(benchmark::State& state)
-{
-    const auto connection = LogIn(List().tls, {List().daemon->Target()});
-    RunList(state, *connection, SmallList);
-}
-
-void BM_EmbeddedList10k(benchmark::State& state)
-{
-    EmbeddedServerConnection connection(List().path, 1);
-    RunList(state, connection, SmallList);
-}
+void BM_NetworkList(benchmark::State& state) { NetworkList(state, LargeList); }
+void BM_EmbeddedList(benchmark::State& state) { EmbeddedList(state, LargeList); }
+void BM_NetworkList10k(benchmark::State& state) { NetworkList(state, SmallList); }
+void BM_EmbeddedList10k(benchmark::State& state) { EmbeddedList(state, SmallList); }
 
 const char* const StepMethods[] = {"LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX", "LCCP_QRQH_JY",
                                    "LCCP_QRQH_ZX",   "LCCP_CXQH_JY",   "LCCP_CXQH_ZX"};
