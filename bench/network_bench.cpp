@@ -522,6 +522,8 @@ void BM_FloorStepsEightClientsNoFsync(benchmark::State& state) { FloorSteps(stat
 // Refused logins on a durable PostgreSQL database (fsync on): a name that exists with a wrong
 // password against a name that does not. The known name's password is hashed at the cost
 // vqserver gives it; the failures go on in a row, so the delay has grown to its most for both.
+const QString UnknownName = QStringLiteral("nobody-at-all");
+
 struct LoginFailureSetUp {
     QTemporaryDir dir;
     QString tls = TlsDir(dir);
@@ -537,6 +539,21 @@ struct LoginFailureSetUp {
         vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Interactive(), 1);
         daemon = std::make_unique<Daemon>(QStringList{QStringLiteral("--pg"), location.target}, tls,
                                           QStringList{QStringLiteral("--login-failure-delay-ms"), QStringLiteral("25")});
+        // The delay grows with the failures in a row up to the eighth: both names start there,
+        // so that no round of either side is measured while its delay still grows.
+        NetworkServerConnection connection(Settings());
+        for (const QString& name : {UnknownName, Login})
+            for (int i = 0; i < 8; ++i)
+                if (connection.LogIn(name, QByteArrayLiteral("not the password")).isEmpty())
+                    throw std::runtime_error("a wrong password was taken");
+    }
+
+    ChannelSettings Settings() const
+    {
+        ChannelSettings settings;
+        settings.targets = {daemon->Target()};
+        settings.caFile = tls + QStringLiteral("/ca.pem");
+        return settings;
     }
 };
 
@@ -548,11 +565,7 @@ LoginFailureSetUp& LoginFailures()
 
 void RunRefusedLogins(benchmark::State& state, const QString& name)
 {
-    LoginFailureSetUp& setUp = LoginFailures();
-    ChannelSettings settings;
-    settings.targets = {setUp.daemon->Target()};
-    settings.caFile = setUp.tls + QStringLiteral("/ca.pem");
-    NetworkServerConnection connection(settings);
+    NetworkServerConnection connection(LoginFailures().Settings());
     QString first;
     for (auto _ : state) {
         const QString error = connection.LogIn(name, QByteArrayLiteral("not the password"));
@@ -572,7 +585,7 @@ void RunRefusedLogins(benchmark::State& state, const QString& name)
 
 void BM_UnknownLoginFailure(benchmark::State& state)
 {
-    RunRefusedLogins(state, QStringLiteral("nobody-at-all"));
+    RunRefusedLogins(state, UnknownName);
 }
 
 void BM_KnownLoginFailure(benchmark::State& state)
