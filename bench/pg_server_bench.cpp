@@ -420,6 +420,10 @@ constexpr int Rounds = 3;
 int main(int argc, char** argv)
 {
     double nothingLost = 0;
+    // The server in this process and PostgreSQL's back ends work in turn on each step, so
+    // they share the cores rather than each being held to a part of them.
+    std::printf("cores: %u found, shared by PostgreSQL and this process (not pinned)\n",
+                std::thread::hardware_concurrency());
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"list_method_pg_100k_vs_bare_select", "BM_ListMethodPg", "BM_BareSelectPg"},
