@@ -484,7 +484,9 @@ void NetworkSteps(benchmark::State& state, StepsSetUp& setUp, int clients)
     state.SetItemsProcessed(state.iterations() * clients * FloorCycles * 6);
 }
 
-// The same statements sent bare: one libpq connection a client.
+// The same statements sent bare: one libpq connection a client. The floor's clients do the
+// libpq work that the instances do for ours, so they have the instances' cores as well as the
+// clients'.
 void FloorSteps(benchmark::State& state, StepsSetUp& setUp, int clients)
 {
     std::vector<std::unique_ptr<benchfloor::BareSqlReplay>> replays;
@@ -494,6 +496,7 @@ void FloorSteps(benchmark::State& state, StepsSetUp& setUp, int clients)
     const std::vector<int64_t> before = TrailRowsOf(setUp, clients);
     for (auto _ : state)
         if (!RunClients(clients, [&](int i) {
+                Cores().PinCallingThread({ServiceCores, ClientCores});
                 try {
                     for (int cycle = 0; cycle < FloorCycles; ++cycle)
                         replays[i]->Run();
@@ -610,7 +613,7 @@ int main(int argc, char** argv)
 {
     // The clients (this process and what it starts) on their cores; the database server and
     // the instances are moved to theirs when they start.
-    Cores().PinCallingThread(ClientCores);
+    Cores().PinCallingThread({ClientCores});
     QCoreApplication app(argc, argv);
     std::printf("cores: %d found; postgres %s, vqserverd %s, clients %s\n", Cores().Cores(),
                 Cores().Describe(PostgresCores).c_str(), Cores().Describe(ServiceCores).c_str(),

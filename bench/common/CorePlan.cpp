@@ -94,9 +94,13 @@ std::string CorePlan::Describe(size_t index) const
     return text + " (" + std::to_string(CPU_COUNT(&group)) + ")";
 }
 
-void CorePlan::PinCallingThread(size_t index) const
+void CorePlan::PinCallingThread(std::initializer_list<size_t> indexes) const
 {
-    sched_setaffinity(0, sizeof(cpu_set_t), &Group(index));
+    cpu_set_t cores;
+    CPU_ZERO(&cores);
+    for (const size_t index : indexes)
+        CPU_OR(&cores, &cores, &Group(index));
+    sched_setaffinity(0, sizeof cores, &cores);
 }
 
 void CorePlan::PinProcessTree(pid_t pid, size_t index) const

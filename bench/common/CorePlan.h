@@ -5,6 +5,7 @@
 #include <sched.h>
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,9 @@ public:
     // "3-9" or "0,2,4-5".
     std::string Describe(size_t index) const;
 
-    // Pins every thread of the calling thread's future children to group INDEX (the thread
-    // itself, and what it starts afterwards).
-    void PinCallingThread(size_t index) const;
+    // Pins the calling thread, and the threads and processes it starts afterwards, to the
+    // cores of the groups INDEXES.
+    void PinCallingThread(std::initializer_list<size_t> indexes) const;
     // Pins the process PID, every one of its threads and every process it started (a
     // postmaster and its helpers), to group INDEX.
     void PinProcessTree(pid_t pid, size_t index) const;
