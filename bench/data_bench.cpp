@@ -4,7 +4,9 @@
 //   loading it in 256 KiB pieces  vs loading the whole text
 //   loading record-set XML        vs inserting the same rows into an in-memory SQLite table
 //   Sort by an integer / a date   vs std::stable_sort of an index permutation over a vector
-//   100,000 Locate calls by key   vs std::unordered_map::find (reserved)
+//   100,000 Locate calls by key   vs std::unordered_map::find (reserved); as the list looks up
+//                                 its selection: the node IDs handed over as Variants, the data
+//                                 set bound to a data source that hears every move of its cursor
 //   a document with 150,000 namespace declarations vs a plain document of the same size
 //   resident memory of the loaded record set vs the bytes of the raw typed columns
 // The records have the switch record's shape: nine fields, two of them dates, Chinese makers'
@@ -16,6 +18,7 @@
 #include "RecordSetXml.h"
 #include "RecordsetBuilder.h"
 #include "TADODataSet.h"
+#include "TDataSource.h"
 
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
@@ -253,6 +256,15 @@ const std::vector<Variant>& SoughtNodeIds()
 void BM_Locate(benchmark::State& state)
 {
     TADODataSet& ds = LoadedDataSet();
+    // Bound as the list's data set is: its data source tells the grid of every move.
+    struct CountingFollower final : IRecordFollower {
+        long long moves = 0;
+        void RecordMoved() override { ++moves; }
+    } grid;
+    TDataSource source;
+    source.SetDataSet(&ds);
+    source.AddRecordFollower(&grid);
+    const long long& moves = grid.moves;
     const QString lookField = QStringLiteral("l_id");
     ds.Locate(lookField, 1, loCaseInsensitive);   // the key index is built on the first look-up
     long long found = 0;
@@ -260,7 +272,10 @@ void BM_Locate(benchmark::State& state)
         for (const Variant& key : SoughtNodeIds()) found += ds.Locate(lookField, key, loCaseInsensitive);
         benchmark::DoNotOptimize(found);
     }
+    source.RemoveRecordFollower(&grid);
+    source.SetDataSet(nullptr);
     if (found != static_cast<long long>(state.iterations()) * kLocateCalls) state.SkipWithError("Locate missed a key");
+    if (moves == 0) state.SkipWithError("the data source heard no move");
 }
 
 // The peer's map, built once as our key index is (on first use), so that neither side starts a

@@ -6,10 +6,16 @@
 // - switch_steps_8_account_sets_parallel_vs_serial_pg: one connection doing the switch steps
 //   of eight account sets one after another, divided by eight connections doing the same
 //   steps side by side, one account set each (so the figure is the speed-up);
+// - switch_steps_pg_vs_bare_sql_floor_1_account_set, _8_account_sets: confirm and undo of a
+//   switch day, over and over, through the server in the process on one account set (eight
+//   side by side, a connection each), against the statements the server sent for them, read
+//   from the database's statement log and sent again bare with libpq (one connection each,
+//   every statement prepared once); both sides must leave the same trail rows;
 // - nothing_lost_8_writers_4_account_sets_pg: eight writers racing on four account sets (two
 //   on each, confirm and undo of the same day among them); afterwards every switch invariant
 //   holds, the audit trail replays to the records, and every step answered done is in the
 //   records: the figure is found / answered, 1 when nothing was lost (0 when a check failed).
+#include "BareSqlFloor.h"
 #include "BenchRatios.h"
 
 #include "AuditTrail.h"
@@ -30,6 +36,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -56,6 +63,8 @@ struct Bench {
     std::unique_ptr<pgtest::PgTestCluster> cluster;
     QString database;
     StorageLocation location;
+    std::map<int, std::vector<benchfloor::LoggedStatement>> cycleStatements;   // by account set
+    int64_t trailRowsPerCycle = 0;
 };
 
 void Exec(PGconn* connection, const std::string& sql)
@@ -93,6 +102,64 @@ void Fill(const StorageLocation& location)
     PQfinish(connection);
 }
 
+// One cycle of steps on a switch day: confirmed, then undone, so that cycles repeat.
+const char* const CycleMethods[] = {"LCCP_QRQH_ZX", "LCCP_CXQH_ZX"};
+constexpr int CyclesPerRound = 12;
+
+std::string QueryText(const StorageLocation& location, const std::string& sql)
+{
+    PGconn* connection = PQconnectdb(location.target.toUtf8().constData());
+    PGresult* result = PQexec(connection, sql.c_str());
+    const std::string text = PQresultStatus(result) == PGRES_TUPLES_OK && PQntuples(result) > 0 ? PQgetvalue(result, 0, 0) : "";
+    PQclear(result);
+    PQfinish(connection);
+    if (text.empty())
+        throw std::runtime_error("query failed: " + sql);
+    return text;
+}
+
+std::string Setting(const StorageLocation& location, const char* name)
+{
+    return QueryText(location, std::string("SHOW ") + name);
+}
+
+int64_t TrailRows(const StorageLocation& location, int accountSet)
+{
+    return std::stoll(QueryText(location, "SELECT COUNT(*) FROM audit_trail WHERE l_ztbh = " + std::to_string(accountSet)));
+}
+
+QString CycleRequest(int accountSet)
+{
+    return QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(accountSet).arg(SwitchDay);
+}
+
+// True when every step of one cycle on ACCOUNTSET succeeded.
+bool RunCycle(vqserver::BusinessServer& server, int accountSet)
+{
+    for (const char* method : CycleMethods)
+        if (server.Call(QString::fromLatin1(method), CycleRequest(accountSet), 1).code != 0)
+            return false;
+    return true;
+}
+
+// The statements one cycle sends for each step account set, read from the server's log.
+void CaptureCycles(Bench& bench)
+{
+    vqserver::BusinessServer server(vqserver::OpenStorage(bench.location));
+    const int64_t pid = server.Database().Prepare("SELECT pg_backend_pid()").ScalarInt64().value_or(0);
+    const std::string log = (bench.cluster->DataDir() + QStringLiteral("/../server.log")).toStdString();
+    for (const int set : StepAccountSets) {
+        const int64_t before = TrailRows(bench.location, set);
+        bench.cycleStatements[set] = benchfloor::CaptureStatements(
+            log, pid, [&](const char* sql) { server.Database().Exec(sql); },
+            [&] {
+                if (!RunCycle(server, set))
+                    throw std::runtime_error("a captured step failed");
+            });
+        bench.trailRowsPerCycle = TrailRows(bench.location, set) - before;
+    }
+}
+
 Bench& TheBench()
 {
     static Bench bench = [] {
@@ -101,6 +168,10 @@ Bench& TheBench()
         made.database = made.cluster->CreateDatabase();
         made.location = StorageLocation::Postgres(made.cluster->ConnectionString(made.database));
         Fill(made.location);
+        CaptureCycles(made);
+        std::printf("postgres (durable): fsync=%s synchronous_commit=%s; floor: %zu statements a cycle, %lld trail rows\n",
+                    Setting(made.location, "fsync").c_str(), Setting(made.location, "synchronous_commit").c_str(),
+                    made.cycleStatements.begin()->second.size(), static_cast<long long>(made.trailRowsPerCycle));
         return made;
     }();
     return bench;
@@ -226,6 +297,69 @@ void BM_StepsParallelPg(benchmark::State& state)
         state.SkipWithError("a step failed");
 }
 
+// SETS account sets side by side, CyclesPerRound cycles each: through the server in the
+// process (a connection each) or the same statements bare.
+template <class Side>
+void StepCycles(benchmark::State& state, size_t sets)
+{
+    const Bench& bench = TheBench();
+    std::vector<std::unique_ptr<Side>> sides;
+    std::vector<int64_t> before;
+    for (size_t i = 0; i < sets; ++i) {
+        sides.push_back(std::make_unique<Side>(bench, StepAccountSets[i]));
+        before.push_back(TrailRows(bench.location, StepAccountSets[i]));
+    }
+    std::atomic<bool> ok{true};
+    for (auto _ : state) {
+        std::vector<std::thread> writers;
+        for (size_t i = 0; i < sets; ++i)
+            writers.emplace_back([&, i] {
+                for (int c = 0; c < CyclesPerRound; ++c)
+                    if (!sides[i]->Cycle())
+                        ok = false;
+            });
+        for (std::thread& writer : writers)
+            writer.join();
+    }
+    if (!ok) {
+        state.SkipWithError("a step failed");
+        return;
+    }
+    for (size_t i = 0; i < sets; ++i)
+        if (TrailRows(bench.location, StepAccountSets[i]) - before[i]
+            != static_cast<int64_t>(state.iterations()) * CyclesPerRound * bench.trailRowsPerCycle) {
+            state.SkipWithError("the steps did not write their trail rows");
+            return;
+        }
+}
+
+struct ServerSide {
+    ServerSide(const Bench& bench, int set) : server(vqserver::OpenStorage(bench.location)), accountSet(set) {}
+    bool Cycle() { return RunCycle(server, accountSet); }
+    vqserver::BusinessServer server;
+    int accountSet;
+};
+
+struct FloorSide {
+    FloorSide(const Bench& bench, int set) : replay(bench.location.target.toStdString(), bench.cycleStatements.at(set)) {}
+    bool Cycle()
+    {
+        try {
+            replay.Run();
+            return true;
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "%s\n", error.what());
+            return false;
+        }
+    }
+    benchfloor::BareSqlReplay replay;
+};
+
+void BM_StepCyclesPg1(benchmark::State& state) { StepCycles<ServerSide>(state, 1); }
+void BM_FloorStepCyclesPg1(benchmark::State& state) { StepCycles<FloorSide>(state, 1); }
+void BM_StepCyclesPg8(benchmark::State& state) { StepCycles<ServerSide>(state, std::size(StepAccountSets)); }
+void BM_FloorStepCyclesPg8(benchmark::State& state) { StepCycles<FloorSide>(state, std::size(StepAccountSets)); }
+
 // Eight writers on four account sets; answers found / answered (1: nothing lost), 0 when an
 // invariant or the replay fails.
 double NothingLost()
@@ -286,20 +420,32 @@ constexpr int Rounds = 3;
 int main(int argc, char** argv)
 {
     double nothingLost = 0;
+    // The server in this process and PostgreSQL's back ends work in turn on each step, so
+    // they share the cores rather than each being held to a part of them.
+    std::printf("cores: %u found, shared by PostgreSQL and this process (not pinned)\n",
+                std::thread::hardware_concurrency());
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"list_method_pg_100k_vs_bare_select", "BM_ListMethodPg", "BM_BareSelectPg"},
-         {"switch_steps_8_account_sets_parallel_vs_serial_pg", "BM_StepsSerialPg", "BM_StepsParallelPg"}},
+         {"switch_steps_8_account_sets_parallel_vs_serial_pg", "BM_StepsSerialPg", "BM_StepsParallelPg"},
+         {"switch_steps_pg_vs_bare_sql_floor_1_account_set", "BM_StepCyclesPg1", "BM_FloorStepCyclesPg1"},
+         {"switch_steps_pg_vs_bare_sql_floor_8_account_sets", "BM_StepCyclesPg8", "BM_FloorStepCyclesPg8"}},
         [&] {
             TheBench();   // the cluster and the data before anything is measured
+            // Before the floor's cycles: those write the trail rows they were captured with,
+            // whose texts no longer follow the records, and the race's check replays the trail.
+            nothingLost = NothingLost();
             RegisterRounds(Rounds,
                            {{"BM_ListMethodPg", BM_ListMethodPg},
                             {"BM_BareSelectPg", BM_BareSelectPg},
                             {"BM_StepsSerialPg", BM_StepsSerialPg},
-                            {"BM_StepsParallelPg", BM_StepsParallelPg}},
-                           [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond); });
+                            {"BM_StepsParallelPg", BM_StepsParallelPg},
+                            {"BM_StepCyclesPg1", BM_StepCyclesPg1},
+                            {"BM_FloorStepCyclesPg1", BM_FloorStepCyclesPg1},
+                            {"BM_StepCyclesPg8", BM_StepCyclesPg8},
+                            {"BM_FloorStepCyclesPg8", BM_FloorStepCyclesPg8}},
+                           [](benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMillisecond)->UseRealTime(); });
         });
-    nothingLost = NothingLost();
     std::printf("ratio nothing_lost_8_writers_4_account_sets_pg %.3f\n", nothingLost);
     return status != 0 || nothingLost != 1.0 ? 1 : 0;
 }

@@ -348,9 +348,15 @@ void TDataSet::NotifyDataSetChanged()
 void TDataSet::NotifyRecordChanged()
 {
     if (ControlsDisabled() || FDataSources.empty()) return;
+    // One data source, as a list has: nothing is touched after its signal, so a slot may even
+    // unbind it (or end the data set). Several: each still bound when its turn comes hears it.
+    if (FDataSources.size() == 1) {
+        FDataSources.front()->TellRecordMoved();
+        return;
+    }
     const std::vector<TDataSource*> sources = FDataSources;
     for (TDataSource* source : sources) {
-        if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end()) emit source->RecordChanged();
+        if (std::find(FDataSources.begin(), FDataSources.end(), source) != FDataSources.end()) source->TellRecordMoved();
     }
 }
 

@@ -94,8 +94,9 @@ TDBGridEh::TDBGridEh(QWidget* parent) : QAbstractScrollArea(parent), d(std::make
 TDBGridEh::~TDBGridEh()
 {
     QObject::disconnect(d->DataSetChangedLink);
-    QObject::disconnect(d->RecordChangedLink);
     QObject::disconnect(d->DataSourceDestroyedLink);
+    if (d->DataSource)
+        d->DataSource->RemoveRecordFollower(&d->Follower);
 }
 
 // ---- Data ----
@@ -107,12 +108,13 @@ void TDBGridEh::SetDataSource(TDataSource* dataSource)
     if (d->DataSource == dataSource)
         return;
     QObject::disconnect(d->DataSetChangedLink);
-    QObject::disconnect(d->RecordChangedLink);
     QObject::disconnect(d->DataSourceDestroyedLink);
+    if (d->DataSource)
+        d->DataSource->RemoveRecordFollower(&d->Follower);
     d->DataSource = dataSource;
     if (dataSource) {
         d->DataSetChangedLink = connect(dataSource, &TDataSource::DataSetChanged, this, &TDBGridEh::DataSetChanged);
-        d->RecordChangedLink = connect(dataSource, &TDataSource::RecordChanged, this, &TDBGridEh::RecordChanged);
+        dataSource->AddRecordFollower(&d->Follower);
         d->DataSourceDestroyedLink = connect(dataSource, &QObject::destroyed, this, &TDBGridEh::DataSetChanged);
     }
     DataSetChanged();

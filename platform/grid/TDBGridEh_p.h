@@ -15,15 +15,22 @@
 #include <memory>
 
 struct TDBGridEhPrivate {
-    explicit TDBGridEhPrivate(TDBGridEh* grid) : Columns(grid), ColumnDefValues(grid) {}
+    explicit TDBGridEhPrivate(TDBGridEh* grid) : Columns(grid), ColumnDefValues(grid), Follower(grid) {}
+
+    // The grid follows its data source's current record on every move.
+    struct RecordFollower final : IRecordFollower {
+        explicit RecordFollower(TDBGridEh* grid) : Grid(grid) {}
+        void RecordMoved() override { Grid->RecordChanged(); }
+        TDBGridEh* Grid;
+    };
 
     QPointer<TDataSource> DataSource;
     QMetaObject::Connection DataSetChangedLink;
-    QMetaObject::Connection RecordChangedLink;
     QMetaObject::Connection DataSourceDestroyedLink;
 
     TDBGridColumnsEh Columns;
     TColumnDefValuesEh ColumnDefValues;
+    RecordFollower Follower;
 
     TGridOptions Options = dgTitles | dgIndicator | dgColumnResize | dgColLines | dgRowLines | dgTabs
         | dgConfirmDelete | dgCancelOnExit;

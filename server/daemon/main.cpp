@@ -11,6 +11,7 @@
 
 #include "HostPort.h"
 
+#include <absl/synchronization/mutex.h>
 #include <grpcpp/grpcpp.h>
 
 #include <QCoreApplication>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/prctl.h>
 
@@ -105,6 +107,14 @@ int main(int argc, char** argv)
     // Passwords pass through this process on their way to their hash: no core dump, and no
     // other process of the same user, may read its memory.
     ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+    // An answer's large buffers (its record set, its XML, the message and its encrypted
+    // frames) are freed at the end of each call: kept in the process for the next call
+    // instead of handed back to the system, they cost no fresh pages (and their faults) again.
+    ::mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+    // The gRPC libraries of the distribution check every lock of theirs for a possible
+    // deadlock (a debugging aid: a lock-order graph updated on each lock), a cost on every call.
+    absl::SetMutexDeadlockDetectionMode(absl::OnDeadlockCycle::kIgnore);
     QCoreApplication app(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst();
@@ -170,6 +180,10 @@ int main(int argc, char** argv)
     grpc::ResourceQuota quota("vqserverd");
     quota.SetMaxThreads(settings->workers * 2 + 8);
     builder.SetResourceQuota(quota);
+    // Handler threads stay once made: with gRPC's defaults (at most two idle) a busy service
+    // made and ended a thread for nearly every call.
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MIN_POLLERS, 2);
+    builder.SetSyncServerOption(grpc::ServerBuilder::SyncServerOption::MAX_POLLERS, settings->workers * 2 + 8);
     builder.RegisterService(&service);
     std::vector<std::unique_ptr<grpc::experimental::ServerInterceptorFactoryInterface>> interceptors;
     interceptors.push_back(service.Replies().ReleaseAtCallEnd());

@@ -72,6 +72,11 @@ grpc::ChannelArguments ChannelArguments(const ChannelSettings& settings)
     arguments.SetInt(GRPC_ARG_MAX_RECONNECT_BACKOFF_MS, 2000);
     // The connection repeats only what changes nothing, and decides that itself.
     arguments.SetInt(GRPC_ARG_ENABLE_RETRIES, 0);
+    // A list's answer (megabytes of XML) comes in without waiting for window updates every
+    // 64 KiB, and is read from the socket in large pieces rather than 8 KiB ones.
+    arguments.SetInt(GRPC_ARG_HTTP2_STREAM_LOOKAHEAD_BYTES, 4 * 1024 * 1024);
+    arguments.SetInt(GRPC_ARG_TCP_READ_CHUNK_SIZE, 512 * 1024);
+    arguments.SetInt(GRPC_ARG_TCP_MIN_READ_CHUNK_SIZE, 64 * 1024);
     return arguments;
 }
 

@@ -208,6 +208,59 @@ TEST_F(AdoDataSet, shouldTellControlsOnceAtTheLastEnable)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// A follower of the current record, as a grid is: counts the moves it hears and may stop
+// following in the middle of one.
+struct MoveCounter final : IRecordFollower {
+    explicit MoveCounter(TDataSource* followed) : source(followed) {}
+    TDataSource* source;
+    int moves = 0;
+    bool leaveOnNextMove = false;
+    void RecordMoved() override
+    {
+        ++moves;
+        if (leaveOnNextMove) source->RemoveRecordFollower(this);
+    }
+};
+
+TEST_F(AdoDataSet, shouldTellFollowersAndConnectionsOfEveryMoveUntilTheyGo)
+{
+    TDataSource source;
+    source.SetDataSet(&ds);
+    MoveCounter grid(&source);
+    MoveCounter leaving(&source);
+    source.AddRecordFollower(&grid);
+    source.AddRecordFollower(&grid);   // once only
+    ds.Next();
+    EXPECT_EQ(grid.moves, 1);
+
+    // A connection made after moves nobody connected to heard still hears the next one.
+    int heard = 0;
+    const QMetaObject::Connection link = QObject::connect(&source, &TDataSource::RecordChanged, [&] { ++heard; });
+    ASSERT_TRUE(ds.Locate("l_id", 4, {}));
+    EXPECT_EQ(grid.moves, 2);
+    EXPECT_EQ(heard, 1);
+    ds.SetRecNo(4);   // no move: nobody is told
+    EXPECT_EQ(grid.moves, 2);
+    QObject::disconnect(link);
+    {
+        QSignalSpy spy(&source, &TDataSource::RecordChanged);
+        ds.First();
+        EXPECT_EQ(spy.count(), 1);
+    }
+    EXPECT_EQ(heard, 1);
+
+    // Two followers, one leaving while it is told: both hear that move, the other the next.
+    source.AddRecordFollower(&leaving);
+    leaving.leaveOnNextMove = true;
+    ds.Next();
+    ds.Next();
+    EXPECT_EQ(leaving.moves, 1);
+    EXPECT_EQ(grid.moves, 5);
+    source.RemoveRecordFollower(&grid);
+    ds.Next();
+    EXPECT_EQ(grid.moves, 5);
+}
+
 TEST_F(AdoDataSet, shouldEnableControlsWhenAnErrorPassesTheGuard)
 {
     try {
