@@ -52,15 +52,22 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
     // In batches after the last row read, by the row number's index: an engine that hands a
     // query's whole answer at once (libpq) holds one batch, never the trail. The caller's read
     // transaction keeps the batches one snapshot.
+    // One account set's rows come by its index (l_ztbh, l_id), not from a scan of every set's.
     constexpr int64_t BatchRows = 4096;
-    Statement& query = FDb.Prepare(
-        "SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
-        "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) AND l_id > ?2 ORDER BY l_id LIMIT ?3");
+    Statement& query = accountSetId
+        ? FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
+                      "FROM audit_trail WHERE l_ztbh = ?1 AND l_id > ?2 ORDER BY l_id LIMIT ?3")
+        : FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
+                      "FROM audit_trail WHERE l_id > ?1 ORDER BY l_id LIMIT ?2");
+    // The set's query binds it first; the others follow.
+    const int after = accountSetId ? 2 : 1;
     AuditRow row;
     std::optional<int64_t> last;
     for (int64_t read = BatchRows; read == BatchRows;) {
         read = 0;
-        query.Bind(1, accountSetId.value_or(0)).Bind(2, last.value_or(std::numeric_limits<int64_t>::min())).Bind(3, BatchRows);
+        if (accountSetId)
+            query.Bind(1, *accountSetId);
+        query.Bind(after, last.value_or(std::numeric_limits<int64_t>::min())).Bind(after + 1, BatchRows);
         while (query.Step()) {
             ++read;
             row.id = query.Int64(0);

@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 
+#include <functional>
 #include <limits>
 
 namespace servertest {
@@ -119,6 +120,42 @@ TEST_F(AuditTrailTest, shouldReadALongTrailWholeAndInOrder)
     EXPECT_EQ(Mismatches(), QStringList());
     ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 0 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
     EXPECT_EQ(Mismatches().size(), 1);
+}
+
+// One account set's rows among another's, more of them than a batch: that set's rows come
+// alone, each once and in order, and all sets' rows come together in order.
+TEST_F(AuditTrailTest, shouldReadOneAccountSetsRowsAloneAndAllSetsRowsTogether)
+{
+    ExecSql(Location(), QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT '2019-12-01T00:00:00.000Z', 1, CASE WHEN i % 3 = 0 THEN 13 ELSE 12 END, 'SOMETHING_ELSE', i, '', '', '' "
+                            "FROM n"));
+    const auto read = [&](std::optional<int64_t> accountSet) {
+        QList<int> codes;
+        BusinessServer server(OpenStorage(Location()));
+        server.InReadTransaction([&] {
+            AuditTrail(server.Database()).ForEachRow(accountSet, [&](const AuditRow& row) {
+                if (accountSet && row.accountSetId != accountSet)
+                    codes.append(-1);
+                else
+                    codes.append(row.code);
+            });
+        });
+        return codes;
+    };
+    const auto expected = [](std::function<bool(int)> wanted) {
+        QList<int> codes;
+        for (int i = 1; i <= 9000; ++i)
+            if (wanted(i))
+                codes.append(i);
+        return codes;
+    };
+
+    EXPECT_EQ(read(13), expected([](int i) { return i % 3 == 0; }));
+    EXPECT_EQ(read(12), expected([](int i) { return i % 3 != 0; }));
+    EXPECT_EQ(read(std::nullopt), expected([](int) { return true; }));
+    EXPECT_TRUE(read(14).isEmpty());
 }
 
 // Both kinds of change are refused by the database itself, whoever asks.
