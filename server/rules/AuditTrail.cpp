@@ -3,6 +3,8 @@
 #include "ServerDates.h"
 #include "Statement.h"
 
+#include <functional>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <utility>
@@ -16,6 +18,61 @@ bool IsExecution(const QString& method)
     return method.endsWith(QStringLiteral("_ZX"));
 }
 
+// The switch record the query stands on as the trail keeps it: its columns l_drzwwc,
+// l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker and d_sjc in that order from `first` on.
+QString RecordTextAt(const Statement& query, int first)
+{
+    // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
+    const int changedAt = first + 5;
+    return QStringLiteral("l_drzwwc=%1 l_lccpqhpzwc=%2 l_qhwc=%3 l_cxwc=%4 vc_maker=%5 d_sjc=%6")
+        .arg(query.Text(first), query.Text(first + 1), query.Text(first + 2), query.Text(first + 3), query.Text(first + 4),
+             query.IsNull(changedAt) ? QStringLiteral("NULL") : QString::number(query.Double(changedAt), 'g', 17));
+}
+
+// An account set and a switch date, and what the trail's replay leaves of their record.
+using RecordKey = std::pair<int64_t, int64_t>;
+using ReplayedRecords = std::map<RecordKey, QString>;
+
+// Hands each replayed record, in key order, on with the switch record as it stands (empty when
+// there is none): one ordered scan of each account set's records over the replayed days, in
+// batches, instead of a look-up a record.
+void ForEachCurrentRecord(Storage& db, const ReplayedRecords& replayed,
+                          const std::function<void(const RecordKey&, const QString&, const QString&)>& take)
+{
+    constexpr int64_t BatchRecords = 4096;
+    Statement& query = db.Prepare("SELECT d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
+                                  "WHERE l_ztbh = ?1 AND d_qhrq >= ?2 AND d_qhrq <= ?3 ORDER BY d_qhrq LIMIT ?4");
+    for (auto next = replayed.begin(); next != replayed.end();) {
+        const int64_t accountSetId = next->first.first;
+        const auto end = replayed.upper_bound({accountSetId, std::numeric_limits<int64_t>::max()});
+        const int64_t lastDay = std::prev(end)->first.second;
+        std::optional<int64_t> from = next->first.second;
+        while (from) {
+            query.Bind(1, accountSetId).Bind(2, *from).Bind(3, lastDay).Bind(4, BatchRecords);
+            int64_t read = 0;
+            int64_t lastRead = *from;
+            while (query.Step()) {
+                ++read;
+                // A date stored as anything but a whole number is no switch date the trail names.
+                const std::optional<int64_t> day = query.ExactInt64(0);
+                if (!day)
+                    continue;
+                lastRead = *day;
+                for (; next != end && next->first.second < *day; ++next)
+                    take(next->first, next->second, QString());
+                if (next != end && next->first.second == *day) {
+                    take(next->first, next->second, RecordTextAt(query, 1));
+                    ++next;
+                }
+            }
+            query.Reset();
+            from = read == BatchRecords && lastRead < lastDay ? std::optional<int64_t>(lastRead + 1) : std::nullopt;
+        }
+        for (; next != end; ++next)
+            take(next->first, next->second, QString());
+    }
+}
+
 } // namespace
 
 QString AuditTrail::RecordText(int64_t accountSetId, int64_t day)
@@ -25,10 +82,7 @@ QString AuditTrail::RecordText(int64_t accountSetId, int64_t day)
     query.Bind(1, accountSetId).Bind(2, day);
     if (!query.Step())
         return {};
-    // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
-    const QString text = QStringLiteral("l_drzwwc=%1 l_lccpqhpzwc=%2 l_qhwc=%3 l_cxwc=%4 vc_maker=%5 d_sjc=%6")
-                             .arg(query.Text(0), query.Text(1), query.Text(2), query.Text(3), query.Text(4),
-                                  query.IsNull(5) ? QStringLiteral("NULL") : QString::number(query.Double(5), 'g', 17));
+    const QString text = RecordTextAt(query, 0);
     query.Reset();
     return text;
 }
@@ -101,15 +155,14 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
 
 QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
 {
-    using Key = std::pair<int64_t, int64_t>;
-    std::map<Key, QString> state;
+    ReplayedRecords state;
     QStringList mismatches;
     ForEachRow(accountSetId, [&](const AuditRow& row) {
         if (take)
             take(row);
         if (!row.accountSetId || !row.day)
             return;
-        const Key key{*row.accountSetId, *row.day};
+        const RecordKey key{*row.accountSetId, *row.day};
         const auto known = state.find(key);
         if (known != state.end() && known->second != row.before)
             mismatches.append(QStringLiteral("第 %1 行：账套 %2 在 %3 的切换记录在此前被改动过（轨迹为“%4”，此行之前为“%5”）")
@@ -120,13 +173,12 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, co
             mismatches.append(QStringLiteral("第 %1 行：%2 应答 %3，却改动了切换记录").arg(row.id).arg(row.method).arg(row.code));
         state[key] = row.after;
     });
-    for (const auto& [key, expected] : state) {
-        const QString current = RecordText(key.first, key.second);
+    ForEachCurrentRecord(FDb, state, [&](const RecordKey& key, const QString& expected, const QString& current) {
         if (current != expected)
             mismatches.append(QStringLiteral("账套 %1 在 %2 的切换记录为“%3”，轨迹回放为“%4”")
                                   .arg(key.first)
                                   .arg(OleDate::DayText(key.second), current, expected));
-    }
+    });
     return mismatches;
 }
 

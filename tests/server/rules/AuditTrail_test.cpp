@@ -6,6 +6,7 @@
 #include "AdminCommands.h"
 #include "AuditTrail.h"
 #include "DemoDatabase.h"
+#include "ServerDates.h"
 
 #include <QDateTime>
 
@@ -120,6 +121,34 @@ TEST_F(AuditTrailTest, shouldReadALongTrailWholeAndInOrder)
     EXPECT_EQ(Mismatches(), QStringList());
     ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 0 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
     EXPECT_EQ(Mismatches().size(), 1);
+}
+
+// A trail over more switch records than one read of them takes, in two account sets: it holds
+// while the records are as it left them, and names exactly the one changed and the one removed
+// behind its back, whatever batch they fall in.
+TEST_F(AuditTrailTest, shouldReplayManyRecordsAndNameEachOneChangedOrRemoved)
+{
+    ExecSql(Location(), QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
+                            "INSERT INTO switch_records(l_ztbh, d_qhrq, vc_maker, d_sjc) "
+                            "SELECT CASE WHEN i < 5000 THEN 13 ELSE 12 END, 50000 + i, '1', NULL FROM n"));
+    ExecSql(Location(), QStringLiteral(
+                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT '2019-12-01T00:00:00.000Z', 1, l_ztbh, d_qhrq, 'LCCP_DRZWWC_ZX', 0, '', '', "
+                            "'l_drzwwc=0 l_lccpqhpzwc=0 l_qhwc=0 l_cxwc=0 vc_maker=1 d_sjc=NULL' "
+                            "FROM switch_records WHERE d_qhrq >= 50000 ORDER BY l_ztbh DESC, d_qhrq"));
+    ASSERT_EQ(Mismatches(), QStringList());
+
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 1 WHERE l_ztbh = 13 AND d_qhrq = 54500"));
+    ExecSql(Location(), QStringLiteral("DELETE FROM switch_records WHERE l_ztbh = 12 AND d_qhrq = 55999"));
+
+    const QStringList mismatches = Mismatches();
+    ASSERT_EQ(mismatches.size(), 2) << mismatches.join(u'\n').toStdString();
+    EXPECT_TRUE(mismatches[0].startsWith(QStringLiteral("账套 12 在 %1 的切换记录为“”").arg(OleDate::DayText(55999))))
+        << mismatches[0].toStdString();
+    EXPECT_TRUE(mismatches[1].startsWith(QStringLiteral("账套 13 在 %1 的切换记录为“l_drzwwc=0 l_lccpqhpzwc=0 l_qhwc=1 ")
+                                             .arg(OleDate::DayText(54500))))
+        << mismatches[1].toStdString();
 }
 
 // One account set's rows among another's, more of them than a batch: that set's rows come
