@@ -7,6 +7,8 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace vqserver {
@@ -17,6 +19,46 @@ bool IsExecution(const QString& method)
 {
     return method.endsWith(QStringLiteral("_ZX"));
 }
+
+// A text column that mostly holds what it held a row before (the trail's methods, messages and
+// records): its text is made again only when its bytes change.
+class RepeatedText {
+public:
+    // Sets `text`, which holds this column's text of the row before, to the column's text.
+    void Read(const Statement& query, int column, QString& text)
+    {
+        const std::string_view bytes = Bytes(query, column);
+        if (FRead && bytes == FBytes)
+            return;
+        Keep(bytes);
+        text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+    // The same, sharing `otherText`, the text `other` read of this row, when the bytes are the same.
+    void Read(const Statement& query, int column, QString& text, const RepeatedText& other, const QString& otherText)
+    {
+        const std::string_view bytes = Bytes(query, column);
+        if (FRead && bytes == FBytes)
+            return;
+        Keep(bytes);
+        text = bytes == other.FBytes ? otherText : QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    }
+
+private:
+    static std::string_view Bytes(const Statement& query, int column)
+    {
+        int length = 0;
+        const char* utf8 = query.Utf8(column, &length);
+        return utf8 ? std::string_view(utf8, static_cast<size_t>(length)) : std::string_view();
+    }
+    void Keep(std::string_view bytes)
+    {
+        FBytes.assign(bytes);
+        FRead = true;
+    }
+
+    std::string FBytes;
+    bool FRead = false;
+};
 
 // The switch record the query stands on as the trail keeps it: its columns l_drzwwc,
 // l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker and d_sjc in that order from `first` on.
@@ -114,14 +156,18 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
         : FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
                       "FROM audit_trail WHERE l_id > ?1 ORDER BY l_id LIMIT ?2");
     // The set's query binds it first; the others follow.
-    const int after = accountSetId ? 2 : 1;
+    const int afterLast = accountSetId ? 2 : 1;
     AuditRow row;
+    RepeatedText method;
+    RepeatedText message;
+    RepeatedText before;
+    RepeatedText after;
     std::optional<int64_t> last;
     for (int64_t read = BatchRows; read == BatchRows;) {
         read = 0;
         if (accountSetId)
             query.Bind(1, *accountSetId);
-        query.Bind(after, last.value_or(std::numeric_limits<int64_t>::min())).Bind(after + 1, BatchRows);
+        query.Bind(afterLast, last.value_or(std::numeric_limits<int64_t>::min())).Bind(afterLast + 1, BatchRows);
         while (query.Step()) {
             ++read;
             row.id = query.Int64(0);
@@ -129,11 +175,12 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
             row.userId = query.Int64(2);
             row.accountSetId = query.IsNull(3) ? std::nullopt : std::optional<int64_t>(query.Int64(3));
             row.day = query.IsNull(4) ? std::nullopt : std::optional<int64_t>(query.Int64(4));
-            row.method = query.Text(5);
+            method.Read(query, 5, row.method);
             row.code = query.Int(6);
-            row.message = query.Text(7);
-            row.before = query.Text(8);
-            row.after = query.Text(9);
+            message.Read(query, 7, row.message);
+            before.Read(query, 8, row.before);
+            // A check leaves the record as it found it.
+            after.Read(query, 9, row.after, before, row.before);
             last = row.id;
             take(row);
         }
@@ -156,6 +203,7 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
 QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
 {
     ReplayedRecords state;
+    auto known = state.end();
     QStringList mismatches;
     ForEachRow(accountSetId, [&](const AuditRow& row) {
         if (take)
@@ -163,7 +211,9 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, co
         if (!row.accountSetId || !row.day)
             return;
         const RecordKey key{*row.accountSetId, *row.day};
-        const auto known = state.find(key);
+        // A record's steps mostly follow each other: its place is looked up when the record changes.
+        if (known == state.end() || known->first != key)
+            known = state.find(key);
         if (known != state.end() && known->second != row.before)
             mismatches.append(QStringLiteral("第 %1 行：账套 %2 在 %3 的切换记录在此前被改动过（轨迹为“%4”，此行之前为“%5”）")
                                   .arg(row.id)
@@ -171,7 +221,10 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, co
                                   .arg(OleDate::DayText(key.second), known->second, row.before));
         if ((!IsExecution(row.method) || row.code != 0) && row.before != row.after)
             mismatches.append(QStringLiteral("第 %1 行：%2 应答 %3，却改动了切换记录").arg(row.id).arg(row.method).arg(row.code));
-        state[key] = row.after;
+        if (known == state.end())
+            known = state.emplace(key, row.after).first;
+        else
+            known->second = row.after;
     });
     ForEachCurrentRecord(FDb, state, [&](const RecordKey& key, const QString& expected, const QString& current) {
         if (current != expected)
