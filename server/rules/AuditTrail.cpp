@@ -3,6 +3,7 @@
 #include "ServerDates.h"
 #include "Statement.h"
 
+#include <algorithm>
 #include <functional>
 #include <iterator>
 #include <limits>
@@ -64,11 +65,27 @@ private:
 // l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker and d_sjc in that order from `first` on.
 QString RecordTextAt(const Statement& query, int first)
 {
+    static constexpr QLatin1StringView Names[] = {QLatin1StringView("l_drzwwc="), QLatin1StringView(" l_lccpqhpzwc="),
+                                                  QLatin1StringView(" l_qhwc="), QLatin1StringView(" l_cxwc="),
+                                                  QLatin1StringView(" vc_maker="), QLatin1StringView(" d_sjc=")};
+    QString text;
+    text.reserve(96);
+    for (int field = 0; field < 5; ++field) {
+        text += Names[field];
+        int length = 0;
+        const char* utf8 = query.Utf8(first + field, &length);
+        const QByteArrayView bytes(utf8, utf8 ? length : 0);
+        // Each value as its own text, as the trail has always kept it; ASCII needs no decoding.
+        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            text += QLatin1StringView(bytes);
+        else
+            text += QString::fromUtf8(bytes);
+    }
     // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
     const int changedAt = first + 5;
-    return QStringLiteral("l_drzwwc=%1 l_lccpqhpzwc=%2 l_qhwc=%3 l_cxwc=%4 vc_maker=%5 d_sjc=%6")
-        .arg(query.Text(first), query.Text(first + 1), query.Text(first + 2), query.Text(first + 3), query.Text(first + 4),
-             query.IsNull(changedAt) ? QStringLiteral("NULL") : QString::number(query.Double(changedAt), 'g', 17));
+    text += Names[5];
+    text += query.IsNull(changedAt) ? QStringLiteral("NULL") : QString::number(query.Double(changedAt), 'g', 17);
+    return text;
 }
 
 // An account set and a switch date, and what the trail's replay leaves of their record.

@@ -90,6 +90,14 @@ TEST_F(AuditTrailTest, shouldReplayTheWholeSwitchAndFindARecordChangedBehindItsB
     const QStringList mismatches = Mismatches();
     ASSERT_EQ(mismatches.size(), 1);
     EXPECT_TRUE(mismatches[0].contains(QStringLiteral("账套 12 在 2019-12-01"))) << mismatches[0].toStdString();
+
+    // The record as it stands is named as the trail would keep it, whatever the maker's script.
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET vc_maker = '张三' WHERE l_ztbh = 13"));
+    const QStringList changed = Mismatches();
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_TRUE(changed[1].startsWith(QStringLiteral("账套 13 在 2019-12-02 的切换记录为“l_drzwwc=1 l_lccpqhpzwc=1 l_qhwc=0 "
+                                                     "l_cxwc=0 vc_maker=张三 d_sjc=")))
+        << changed[1].toStdString();
 }
 
 // A trail longer than the batches it is read in: every row comes once, in order, and the
