@@ -10,6 +10,7 @@
 #include "RecordsetBuilder.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -68,8 +69,8 @@ std::optional<int> FlagBits(const QString& recordText)
 }
 
 // The trail's times (ISO 8601 in UTC, "2019-12-01T09:12:00.000Z") as local day numbers, the
-// form of every date and time the server answers. The distance to UTC is looked up once an
-// hour of the trail, so that a long trail costs a parse a row.
+// form of every date and time the server answers. The distance to UTC is looked up once for
+// each stretch of the trail in which it holds, so that a long trail costs a parse a row.
 class LocalTimes {
 public:
     std::optional<double> DayNumber(const QString& when)
@@ -77,11 +78,9 @@ public:
         const std::optional<UtcMoment> utc = ParseUtc(when);
         if (!utc)
             return std::nullopt;
-        const int64_t hour = utc->julianDay * 24 + utc->msecs / 3600000;
-        if (hour != FHour) {
-            FHour = hour;
-            FOffsetDays = utc->DateTime().toLocalTime().offsetFromUtc() / 86400.0;
-        }
+        const int64_t moment = (utc->julianDay - UnixDayZero) * 86400000 + utc->msecs;
+        if (moment < FHoldsFrom || moment >= FHoldsUntil)
+            LearnOffset(utc->DateTime(), moment);
         const double day = static_cast<double>(utc->julianDay - OleDayZero) + utc->msecs / 86400000.0;
         // Day numbers before day 0 count their fraction the other way: left to the data layer.
         if (day < 1)
@@ -143,7 +142,37 @@ private:
         return UtcMoment{date.toJulianDay(), time.msecsSinceStartOfDay()};
     }
 
-    int64_t FHour = std::numeric_limits<int64_t>::min();
+    // The distance to UTC at `utc` (`moment`, in milliseconds since 1970), and how long it
+    // holds: between the local zone's transitions around it when the zone agrees with the local
+    // time, else the hour it falls in.
+    void LearnOffset(const QDateTime& utc, int64_t moment)
+    {
+        const int offset = utc.toLocalTime().offsetFromUtc();
+        FOffsetDays = offset / 86400.0;
+        constexpr int64_t Hour = 3600000;
+        FHoldsFrom = moment - (moment % Hour + Hour) % Hour;
+        FHoldsUntil = FHoldsFrom + Hour;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid() || zone.offsetFromUtc(utc) != offset)
+            return;
+        if (!zone.hasTransitions()) {
+            // A zone without daylight time that names no transitions keeps one distance.
+            if (zone.hasDaylightTime())
+                return;
+            FHoldsFrom = std::numeric_limits<int64_t>::min();
+            FHoldsUntil = std::numeric_limits<int64_t>::max();
+            return;
+        }
+        const QTimeZone::OffsetData previous = zone.previousTransition(utc.addMSecs(1));
+        const QTimeZone::OffsetData next = zone.nextTransition(utc);
+        FHoldsFrom = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : std::numeric_limits<int64_t>::min();
+        FHoldsUntil = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<int64_t>::max();
+    }
+
+    static constexpr int64_t UnixDayZero = 2440588;   // the Julian day of 1970-01-01
+
+    int64_t FHoldsFrom = 0;
+    int64_t FHoldsUntil = 0;   // empty: nothing learnt yet
     double FOffsetDays = 0;
 };
 
