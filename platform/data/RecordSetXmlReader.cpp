@@ -120,11 +120,17 @@ std::string_view AttributeValue(const XmlElement& e, std::string_view name)
     return {};
 }
 
-// Text from UTF-8, keeping a U+FEFF at the start, which QString::fromUtf8 drops as a byte-order
+// Decodes UTF-8 keeping a U+FEFF at the start, which QString::fromUtf8 drops as a byte-order
 // mark: in a value or a name it is a character, and offsets into text given as characters count it.
+QStringDecoder TextDecoder()
+{
+    return QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+}
+
+// Text from UTF-8, decoded so.
 QString TextOf(std::string_view utf8)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QStringDecoder decoder = TextDecoder();
     return decoder.decode(QByteArrayView(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 
@@ -507,9 +513,13 @@ void RowsetReader::ReadText(int column, std::string_view text, int32_t row)
     char16_t* out = data.chars.data() + before;
     for (size_t i = 0; i < ascii; ++i) out[i] = static_cast<char16_t>(static_cast<unsigned char>(text[i]));
     if (ascii < text.size()) {
-        const QString rest = TextOf(text.substr(ascii));
-        data.chars.insert(data.chars.end(), reinterpret_cast<const char16_t*>(rest.utf16()),
-                          reinterpret_cast<const char16_t*>(rest.utf16()) + rest.size());
+        // Decoded in place: no UTF-8 sequence gives more UTF-16 units than it has bytes.
+        const std::string_view rest = text.substr(ascii);
+        QStringDecoder decoder = TextDecoder();
+        data.chars.resize(before + ascii + static_cast<size_t>(decoder.requiredSpace(static_cast<qsizetype>(rest.size()))));
+        QChar* const start = reinterpret_cast<QChar*>(data.chars.data() + before + ascii);
+        const QChar* const end = decoder.appendToBuffer(start, QByteArrayView(rest.data(), static_cast<qsizetype>(rest.size())));
+        data.chars.resize(before + ascii + static_cast<size_t>(end - start));
     }
     const size_t length = data.chars.size() - before;
     const int maxLength = FStore->schema[static_cast<size_t>(column)].size;

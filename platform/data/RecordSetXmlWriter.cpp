@@ -173,19 +173,17 @@ public:
         FUsed += length;
     }
     void Append(std::string_view text) { Append(text.data(), text.size()); }
-    // Space for up to MaxPiece bytes at the end; Commit says how many were written.
-    char* Room()
+    // The most a caller of Room(length) may ask for.
+    static constexpr size_t MaxRoom = 1024;
+
+    // Space for up to MaxPiece bytes at the end, or LENGTH (at most MaxRoom); Commit says how
+    // many were written.
+    char* Room(size_t length = MaxPiece)
     {
-        if (MaxPiece > sizeof FBuffer - FUsed) Flush();
+        if (length > sizeof FBuffer - FUsed) Flush();
         return FBuffer + FUsed;
     }
     void Commit(size_t length) { FUsed += length; }
-    // The output with every gathered piece in it, for writers that append to it directly.
-    Out& Flushed()
-    {
-        Flush();
-        return FOut;
-    }
     void Flush()
     {
         FOut.append(FBuffer, static_cast<decltype(FOut.size())>(FUsed));
@@ -194,7 +192,7 @@ public:
 
 private:
     Out& FOut;
-    char FBuffer[1024];
+    char FBuffer[MaxRoom];
     size_t FUsed = 0;
 };
 
@@ -217,6 +215,42 @@ void WriteDateTime(RowWriter<Out>& out, double dayNumber, DataTypeEnum type)
     out.Commit(length);
 }
 
+// Bytes written at a place known to have room for them: what AppendEscaped writes into.
+struct RoomOut {
+    char* at;
+
+    RoomOut& operator+=(char c)
+    {
+        *at++ = c;
+        return *this;
+    }
+    RoomOut& operator+=(const char* text)
+    {
+        const size_t length = std::strlen(text);
+        std::memcpy(at, text, length);
+        at += length;
+        return *this;
+    }
+};
+
+// A text value, escaped straight into the row's buffer a stretch at a time.
+template <typename Out>
+void WriteText(RowWriter<Out>& out, QStringView text)
+{
+    // A UTF-16 unit writes at most six bytes ("&quot;", "&#x1F;"), a surrogate pair four.
+    constexpr qsizetype Stretch = static_cast<qsizetype>(RowWriter<Out>::MaxRoom / 6);
+    while (!text.isEmpty()) {
+        qsizetype length = std::min(text.size(), Stretch);
+        // A pair is never cut: its halves alone would be written as U+FFFD.
+        if (length < text.size() && text[length - 1].isHighSurrogate()) --length;
+        RoomOut room{out.Room(static_cast<size_t>(length) * 6)};
+        char* const start = room.at;
+        AppendEscaped(room, text.first(length));
+        out.Commit(static_cast<size_t>(room.at - start));
+        text = text.sliced(length);
+    }
+}
+
 template <typename Out>
 void WriteValue(RowWriter<Out>& out, const RowStore& store, size_t column, int64_t row)
 {
@@ -231,7 +265,7 @@ void WriteValue(RowWriter<Out>& out, const RowStore& store, size_t column, int64
     case Storage::DateTime: return WriteDateTime(out, c.f64[r], store.schema[column].type);
     case Storage::Boolean: return out.Append(c.u8[r] ? std::string_view("True") : std::string_view("False"));
     case Storage::Decimal: return out.Append(std::string_view(Bcd(c.dec[r], store.schema[column].scale).ToStdString()));
-    case Storage::Text: return AppendEscaped(out.Flushed(), c.TextAt(row));
+    case Storage::Text: return WriteText(out, c.TextAt(row));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "RecordsetBuilder.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <cmath>
 #include <limits>
@@ -68,24 +69,22 @@ std::optional<int> FlagBits(const QString& recordText)
 }
 
 // The trail's times (ISO 8601 in UTC, "2019-12-01T09:12:00.000Z") as local day numbers, the
-// form of every date and time the server answers. The distance to UTC is looked up once an
-// hour of the trail, so that a long trail costs a parse a row.
+// form of every date and time the server answers. The distance to UTC is looked up once for
+// each stretch of the trail in which it holds, so that a long trail costs a parse a row.
 class LocalTimes {
 public:
     std::optional<double> DayNumber(const QString& when)
     {
-        const std::optional<QDateTime> utc = ParseUtc(when);
+        const std::optional<UtcMoment> utc = ParseUtc(when);
         if (!utc)
             return std::nullopt;
-        const int64_t hour = utc->date().toJulianDay() * 24 + utc->time().hour();
-        if (hour != FHour) {
-            FHour = hour;
-            FOffsetDays = utc->toLocalTime().offsetFromUtc() / 86400.0;
-        }
-        const double day = static_cast<double>(utc->date().toJulianDay() - OleDayZero) + utc->time().msecsSinceStartOfDay() / 86400000.0;
+        const int64_t moment = (utc->julianDay - UnixDayZero) * 86400000 + utc->msecs;
+        if (moment < FHoldsFrom || moment >= FHoldsUntil)
+            LearnOffset(utc->DateTime(), moment);
+        const double day = static_cast<double>(utc->julianDay - OleDayZero) + utc->msecs / 86400000.0;
         // Day numbers before day 0 count their fraction the other way: left to the data layer.
         if (day < 1)
-            return OleDate::FromDateTime(utc->toLocalTime());
+            return OleDate::FromDateTime(utc->DateTime().toLocalTime());
         const double local = day + FOffsetDays;
         if (!(local >= OleDate::FirstDay && local < OleDate::LastDay + 1))
             return std::nullopt;
@@ -95,20 +94,32 @@ public:
 private:
     static constexpr int64_t OleDayZero = 2415019;   // the Julian day of 1899-12-30
 
+    // A moment in UTC: its Julian day and the milliseconds since that day's start.
+    struct UtcMoment {
+        int64_t julianDay = 0;
+        int msecs = 0;
+
+        QDateTime DateTime() const
+        {
+            return QDateTime(QDate::fromJulianDay(julianDay), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC);
+        }
+    };
+
     // The trail's own form is read digit by digit (a parse a row would cost more than the rest
     // of the row); any other ISO 8601 text goes through Qt.
-    static std::optional<QDateTime> ParseUtc(const QString& when)
+    static std::optional<UtcMoment> ParseUtc(const QString& when)
     {
-        if (const std::optional<QDateTime> exact = ParseTrailForm(when))
+        if (const std::optional<UtcMoment> exact = ParseTrailForm(when))
             return exact;
         QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
         if (!parsed.isValid())
             return std::nullopt;
-        return parsed.toUTC();
+        parsed = parsed.toUTC();
+        return UtcMoment{parsed.date().toJulianDay(), parsed.time().msecsSinceStartOfDay()};
     }
 
     // "yyyy-MM-ddTHH:mm:ss.zzzZ"
-    static std::optional<QDateTime> ParseTrailForm(QStringView text)
+    static std::optional<UtcMoment> ParseTrailForm(QStringView text)
     {
         static constexpr char16_t Form[] = u"0000-00-00T00:00:00.000Z";
         if (text.size() != qsizetype(std::size(Form) - 1))
@@ -128,10 +139,40 @@ private:
         const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
         if (!date.isValid() || !time.isValid())
             return std::nullopt;
-        return QDateTime(date, time, Qt::UTC);
+        return UtcMoment{date.toJulianDay(), time.msecsSinceStartOfDay()};
     }
 
-    int64_t FHour = std::numeric_limits<int64_t>::min();
+    // The distance to UTC at `utc` (`moment`, in milliseconds since 1970), and how long it
+    // holds: between the local zone's transitions around it when the zone agrees with the local
+    // time, else the hour it falls in.
+    void LearnOffset(const QDateTime& utc, int64_t moment)
+    {
+        const int offset = utc.toLocalTime().offsetFromUtc();
+        FOffsetDays = offset / 86400.0;
+        constexpr int64_t Hour = 3600000;
+        FHoldsFrom = moment - (moment % Hour + Hour) % Hour;
+        FHoldsUntil = FHoldsFrom + Hour;
+        const QTimeZone zone = QTimeZone::systemTimeZone();
+        if (!zone.isValid() || zone.offsetFromUtc(utc) != offset)
+            return;
+        if (!zone.hasTransitions()) {
+            // A zone without daylight time that names no transitions keeps one distance.
+            if (zone.hasDaylightTime())
+                return;
+            FHoldsFrom = std::numeric_limits<int64_t>::min();
+            FHoldsUntil = std::numeric_limits<int64_t>::max();
+            return;
+        }
+        const QTimeZone::OffsetData previous = zone.previousTransition(utc.addMSecs(1));
+        const QTimeZone::OffsetData next = zone.nextTransition(utc);
+        FHoldsFrom = previous.atUtc.isValid() ? previous.atUtc.toMSecsSinceEpoch() : std::numeric_limits<int64_t>::min();
+        FHoldsUntil = next.atUtc.isValid() ? next.atUtc.toMSecsSinceEpoch() : std::numeric_limits<int64_t>::max();
+    }
+
+    static constexpr int64_t UnixDayZero = 2440588;   // the Julian day of 1970-01-01
+
+    int64_t FHoldsFrom = 0;
+    int64_t FHoldsUntil = 0;   // empty: nothing learnt yet
     double FOffsetDays = 0;
 };
 
@@ -229,7 +270,8 @@ void ListTrail(MethodContext& context)
             row[Message] = Variant(Carriable(step.message));
         }
         const std::optional<int> before = FlagBits(step.before);
-        const std::optional<int> after = FlagBits(step.after);
+        // A check leaves the record as it found it.
+        const std::optional<int> after = step.after == step.before ? before : FlagBits(step.after);
         row[FlagsBefore] = before ? Variant(static_cast<int64_t>(*before)) : Variant::Null();
         row[FlagsAfter] = after ? Variant(static_cast<int64_t>(*after)) : Variant::Null();
         builder.AppendRow(row);

@@ -131,6 +131,26 @@ TEST(RecordSetXml, shouldRoundTripAwkwardTextsAndNames)
     EXPECT_EQ(back.recordset->ValueAt(1, 2), Variant(""));
 }
 
+// Long texts of Chinese, references and characters beyond the first plane, each kind at every
+// place in turn: they read back as they were written.
+TEST(RecordSetXml, shouldRoundTripLongTextsWithEveryKindOfCharacterAtEveryPlace)
+{
+    const QString pattern = QStringLiteral("中文&") + QChar(0x1) + QString::fromUcs4(U"\U0001F600") + QStringLiteral("'x");
+    RecordsetBuilder b;
+    b.AddField("text", adVarWChar);
+    std::vector<QString> texts;
+    for (int shift = 0; shift < pattern.size(); ++shift) {
+        texts.push_back(QString(shift, QChar('a')) + pattern.repeated(300));
+        b.AppendRow({texts.back()});
+    }
+    const std::string written = WriteRecordSetXmlUtf8(*b.Finish());
+    const RecordSetLoadResult back = ReadRecordSetXml(std::string_view(written));
+    ASSERT_TRUE(back) << back.description.toStdString();
+    ASSERT_EQ(back.recordset->RecordCount(), static_cast<int>(texts.size()));
+    for (size_t row = 0; row < texts.size(); ++row)
+        EXPECT_EQ(back.recordset->ValueAt(0, static_cast<int>(row) + 1), Variant(texts[row])) << "row " << row;
+}
+
 // A U+FEFF in a value or a name is a character like any other, wherever it stands.
 struct MarkCase {
     const char* name;

@@ -6,9 +6,11 @@
 #include "AdminCommands.h"
 #include "AuditTrail.h"
 #include "DemoDatabase.h"
+#include "ServerDates.h"
 
 #include <QDateTime>
 
+#include <functional>
 #include <limits>
 
 namespace servertest {
@@ -88,6 +90,14 @@ TEST_F(AuditTrailTest, shouldReplayTheWholeSwitchAndFindARecordChangedBehindItsB
     const QStringList mismatches = Mismatches();
     ASSERT_EQ(mismatches.size(), 1);
     EXPECT_TRUE(mismatches[0].contains(QStringLiteral("账套 12 在 2019-12-01"))) << mismatches[0].toStdString();
+
+    // The record as it stands is named as the trail would keep it, whatever the maker's script.
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET vc_maker = '张三' WHERE l_ztbh = 13"));
+    const QStringList changed = Mismatches();
+    ASSERT_EQ(changed.size(), 2);
+    EXPECT_TRUE(changed[1].startsWith(QStringLiteral("账套 13 在 2019-12-02 的切换记录为“l_drzwwc=1 l_lccpqhpzwc=1 l_qhwc=0 "
+                                                     "l_cxwc=0 vc_maker=张三 d_sjc=")))
+        << changed[1].toStdString();
 }
 
 // A trail longer than the batches it is read in: every row comes once, in order, and the
@@ -119,6 +129,70 @@ TEST_F(AuditTrailTest, shouldReadALongTrailWholeAndInOrder)
     EXPECT_EQ(Mismatches(), QStringList());
     ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 0 WHERE l_ztbh = 12 AND d_qhrq = 43800"));
     EXPECT_EQ(Mismatches().size(), 1);
+}
+
+// A trail over more switch records than one read of them takes, in two account sets: it holds
+// while the records are as it left them, and names exactly the one changed and the one removed
+// behind its back, whatever batch they fall in.
+TEST_F(AuditTrailTest, shouldReplayManyRecordsAndNameEachOneChangedOrRemoved)
+{
+    ExecSql(Location(), QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < 6000) "
+                            "INSERT INTO switch_records(l_ztbh, d_qhrq, vc_maker, d_sjc) "
+                            "SELECT CASE WHEN i < 5000 THEN 13 ELSE 12 END, 50000 + i, '1', NULL FROM n"));
+    ExecSql(Location(), QStringLiteral(
+                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT '2019-12-01T00:00:00.000Z', 1, l_ztbh, d_qhrq, 'LCCP_DRZWWC_ZX', 0, '', '', "
+                            "'l_drzwwc=0 l_lccpqhpzwc=0 l_qhwc=0 l_cxwc=0 vc_maker=1 d_sjc=NULL' "
+                            "FROM switch_records WHERE d_qhrq >= 50000 ORDER BY l_ztbh DESC, d_qhrq"));
+    ASSERT_EQ(Mismatches(), QStringList());
+
+    ExecSql(Location(), QStringLiteral("UPDATE switch_records SET l_qhwc = 1 WHERE l_ztbh = 13 AND d_qhrq = 54500"));
+    ExecSql(Location(), QStringLiteral("DELETE FROM switch_records WHERE l_ztbh = 12 AND d_qhrq = 55999"));
+
+    const QStringList mismatches = Mismatches();
+    ASSERT_EQ(mismatches.size(), 2) << mismatches.join(u'\n').toStdString();
+    EXPECT_TRUE(mismatches[0].startsWith(QStringLiteral("账套 12 在 %1 的切换记录为“”").arg(OleDate::DayText(55999))))
+        << mismatches[0].toStdString();
+    EXPECT_TRUE(mismatches[1].startsWith(QStringLiteral("账套 13 在 %1 的切换记录为“l_drzwwc=0 l_lccpqhpzwc=0 l_qhwc=1 ")
+                                             .arg(OleDate::DayText(54500))))
+        << mismatches[1].toStdString();
+}
+
+// One account set's rows among another's, more of them than a batch: that set's rows come
+// alone, each once and in order, and all sets' rows come together in order.
+TEST_F(AuditTrailTest, shouldReadOneAccountSetsRowsAloneAndAllSetsRowsTogether)
+{
+    ExecSql(Location(), QStringLiteral(
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
+                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT '2019-12-01T00:00:00.000Z', 1, CASE WHEN i % 3 = 0 THEN 13 ELSE 12 END, 'SOMETHING_ELSE', i, '', '', '' "
+                            "FROM n"));
+    const auto read = [&](std::optional<int64_t> accountSet) {
+        QList<int> codes;
+        BusinessServer server(OpenStorage(Location()));
+        server.InReadTransaction([&] {
+            AuditTrail(server.Database()).ForEachRow(accountSet, [&](const AuditRow& row) {
+                if (accountSet && row.accountSetId != accountSet)
+                    codes.append(-1);
+                else
+                    codes.append(row.code);
+            });
+        });
+        return codes;
+    };
+    const auto expected = [](std::function<bool(int)> wanted) {
+        QList<int> codes;
+        for (int i = 1; i <= 9000; ++i)
+            if (wanted(i))
+                codes.append(i);
+        return codes;
+    };
+
+    EXPECT_EQ(read(13), expected([](int i) { return i % 3 == 0; }));
+    EXPECT_EQ(read(12), expected([](int i) { return i % 3 != 0; }));
+    EXPECT_EQ(read(std::nullopt), expected([](int) { return true; }));
+    EXPECT_TRUE(read(14).isEmpty());
 }
 
 // Both kinds of change are refused by the database itself, whoever asks.

@@ -7,9 +7,12 @@
 #include "OleDate.h"
 #include "RecordSetXml.h"
 #include "Recordset.h"
+#include "ScopedEnvironment.h"
 #include "TrailCheck.h"
 
 #include <QDateTime>
+
+#include <ctime>
 
 namespace servertest {
 namespace {
@@ -114,6 +117,44 @@ TEST_F(HistoryTest, shouldSayWhatDiffersOnceARecordWasChangedBehindTheTrailsBack
     EXPECT_TRUE(answer.message.startsWith(QStringLiteral("轨迹核对：不一致（1 处）：账套 12 在 2019-12-01 的切换记录为")))
         << answer.message.toStdString();
     EXPECT_EQ(FlattenRecords(answer.data, {"vc_method", "l_after"}), "vc_method=LCCP_DRZWWC_ZX l_after=3");
+}
+
+// Steps on both sides of the local zone's changes to and from summer time, and back again:
+// each is shown at the local time of its own moment.
+TEST_F(HistoryTest, shouldShowEachStepAtTheLocalTimeOfItsMomentAcrossSummerTime)
+{
+    // The C library reads the zone again when asked to, here and once it is put back.
+    struct ZoneRead {
+        ZoneRead() = default;
+        ZoneRead(const ZoneRead&) = delete;
+        ~ZoneRead() { tzset(); }
+    } const readAgain;
+    const QByteArray berlin("Europe/Berlin");
+    const ScopedEnvironment zone("TZ", &berlin);
+    tzset();
+    const char* const moments[] = {"2019-03-31T00:40:00.000Z", "2019-03-31T01:20:00.000Z", "2019-07-01T10:00:00.000Z",
+                                   "2019-10-27T00:40:00.000Z", "2019-10-27T01:20:00.000Z", "2019-03-31T00:50:00.000Z"};
+    for (const char* moment : moments)
+        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, "
+                                           "vc_before, vc_after) VALUES ('%1', 2, 12, 'STEP', 0, '', '', '')")
+                                .arg(QLatin1StringView(moment)));
+
+    const BusinessResult answer = Call(History, HistoryRequest(Set12));
+    ASSERT_EQ(answer.code, 0) << answer.message.toStdString();
+    const RecordSetLoadResult loaded = ReadRecordSetXml(answer.data);
+    ASSERT_TRUE(loaded) << loaded.description.toStdString();
+    QStringList shown;
+    const int column = loaded.recordset->FindColumn(QStringLiteral("d_czsj"));
+    for (int position = 1; position <= loaded.recordset->RecordCount(); ++position) {
+        const std::optional<DateTimeParts> parts = DecodeOleDate(loaded.recordset->ValueAt(column, position).ToDouble());
+        ASSERT_TRUE(parts);
+        shown.append(QStringLiteral("%1-%2 %3:%4")
+                         .arg(parts->month, 2, 10, QChar('0'))
+                         .arg(parts->day, 2, 10, QChar('0'))
+                         .arg(parts->hour, 2, 10, QChar('0'))
+                         .arg(parts->minute, 2, 10, QChar('0')));
+    }
+    EXPECT_EQ(shown.join(u' '), "03-31 01:40 03-31 03:20 07-01 12:00 10-27 02:40 10-27 02:20 03-31 01:50");
 }
 
 TEST(TrailCheckLine, shouldCountTheDifferencesAndCarryTheFirstFive)
