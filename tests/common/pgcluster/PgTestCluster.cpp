@@ -31,12 +31,13 @@ namespace {
 
 constexpr int ToolTimeoutMs = 120000;
 
+} // namespace
+
 bool RunningAsRoot()
 {
     return ::geteuid() == 0;
 }
 
-// Gives a folder to the postgres system account when we are root.
 void HandOver(const QString& path)
 {
     if (!RunningAsRoot())
@@ -66,6 +67,8 @@ int FreeLoopbackPort()
         throw std::runtime_error("no free port on the loopback address");
     return port;
 }
+
+namespace {
 
 // Process ids whose parent is `parent`, read from /proc.
 std::vector<long> ChildrenOf(long parent)
@@ -127,6 +130,11 @@ private:
 };
 
 } // namespace
+
+void ExecSql(const QString& connectionString, const QString& sql)
+{
+    Connection(connectionString).Exec(sql);
+}
 
 std::unique_ptr<PgTestCluster> PgTestCluster::Start(const Options& options)
 {
@@ -268,7 +276,7 @@ QString PgTestCluster::ConnectionString(const QString& database, const QString& 
 
 void PgTestCluster::Exec(const QString& sql, const QString& database) const
 {
-    Connection(ConnectionString(database)).Exec(sql);
+    ExecSql(ConnectionString(database), sql);
 }
 
 QString PgTestCluster::CreateDatabase() const
