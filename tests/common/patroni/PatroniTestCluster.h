@@ -41,6 +41,9 @@ public:
     QString NodeName(int node) const;
     // The libpq connection string naming every node, for the one that takes writes.
     QString ConnectionString(const QString& database, const QString& user = QStringLiteral("postgres")) const;
+    int PgPort(int node) const { return FNodes.at(static_cast<size_t>(node)).pgPort; }
+    // A libpq connection string to that one node.
+    QString NodeConnectionString(int node, const QString& database) const;
     // Runs SQL as the superuser on the primary; throws std::runtime_error.
     void Exec(const QString& sql, const QString& database = QStringLiteral("postgres")) const;
     // A new empty database (UTF8, "C" collation) on the primary; answers its name.
@@ -90,7 +93,6 @@ private:
     void WriteControlConfig() const;
     QString ControlConfig() const;
     QString RunPatronictl(const QStringList& arguments, int timeoutMs, bool* ok) const;
-    QString NodeConnectionString(int node, const QString& database) const;
     bool AnswersPrimary(int node) const;
     bool HasDatabase(int node, const QString& database) const;
     QString AllLogs() const;
