@@ -1,8 +1,9 @@
 // The team's database on three PostgreSQL nodes under Patroni, one synchronous standby, two
 // vqserverd instances on the cluster's multi-host connection string and sixteen desks
 // stepping on account sets of their own. Mid-load the primary's postmaster is killed
-// (SIGKILL), or Patroni switches over on purpose, five times each; Patroni promotes the
-// synchronous standby and the desks go on at the new primary. Then every answer a desk saw
+// (SIGKILL), cut off the network, or Patroni switches over on purpose, five times each;
+// Patroni promotes the synchronous standby and the desks go on at the new primary (a cut-off
+// primary comes back as a standby once the cut is lifted). Then every answer a desk saw
 // is in the new primary's audit trail, in order, nothing applied twice; the switch
 // invariants hold and the trail replays; -12 comes only for a step whose commit was on its
 // way, at most once a desk an event. How long the desks saw no success is printed.
@@ -51,9 +52,10 @@ protected:
     }
 
     // Runs `event` (given the leader) on the cluster under load, `Rounds` times, each once
-    // the cluster is healthy again and every desk has got on; then checks the database
-    // against what the desks saw.
-    void RunUnderLoad(const char* what, const std::function<void(int leader)>& event)
+    // the cluster is healthy again and every desk has got on (then `afterwards`); then checks
+    // the database against what the desks saw.
+    void RunUnderLoad(const char* what, const std::function<void(int leader)>& event,
+                      const std::function<void()>& afterwards = {})
     {
         FailoverDesks desks(FTls, {FInstances[0]->Target(), FInstances[1]->Target()});
         for (int round = 0; round < Rounds; ++round) {
@@ -66,6 +68,8 @@ protected:
             ASSERT_GE(FCluster->WaitForNewLeader(leader), 0) << "Patroni promoted no other node";
             ASSERT_TRUE(desks.WaitForSuccesses(1)) << "a desk got no success after the new primary took over";
             FEvents.push_back(eventMs);
+            if (afterwards)
+                afterwards();
         }
         desks.Stop();
         for (size_t i = 0; i < FEvents.size(); ++i) {
@@ -116,6 +120,16 @@ TEST_F(FailoverTest, shouldLoseNoAcknowledgedStepWhenPatroniSwitchesOver)
         QString output;
         ASSERT_TRUE(FCluster->Switchover(leader, candidate, &output)) << output.toStdString();
     });
+}
+
+TEST_F(FailoverTest, shouldLoseNoAcknowledgedStepWhenThePrimaryIsCutOffTheNetwork)
+{
+    QString whyNot;
+    if (!FCluster->CanCutOff(&whyNot))
+        GTEST_SKIP() << "this machine cannot cut a node off: " << whyNot.toStdString();
+    RunUnderLoad(
+        "network cut of the primary", [this](int leader) { FCluster->CutOff(leader); },
+        [this] { FCluster->Reconnect(); });
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include <QTextStream>
 #include <QThread>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <stdexcept>
+#include <utility>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -88,6 +90,23 @@ bool Answers(const QString& connectionString, const char* query)
     return yes;
 }
 
+// In a child between fork and exec: writes its own process id to the cgroup's procs file,
+// with nothing but system calls.
+void JoinCgroup(const char* procsFile)
+{
+    char digits[24];
+    int length = 0;
+    for (long pid = ::getpid(); pid > 0; pid /= 10)
+        digits[length++] = static_cast<char>('0' + pid % 10);
+    for (int i = 0; i < length / 2; ++i)
+        std::swap(digits[i], digits[length - 1 - i]);
+    const int fd = ::open(procsFile, O_WRONLY);
+    if (fd >= 0) {
+        [[maybe_unused]] const ssize_t written = ::write(fd, digits, static_cast<size_t>(length));
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 std::unique_ptr<PatroniTestCluster> PatroniTestCluster::Start(const Options& options)
@@ -115,6 +134,7 @@ std::unique_ptr<PatroniTestCluster> PatroniTestCluster::Start(const Options& opt
     for (const Node& node : cluster->FNodes)
         cluster->WriteConfig(node, options.fsync);
     cluster->WriteControlConfig();
+    cluster->FCut = LoopbackCut::Make(&cluster->FWhyNoCut);
     for (Node& node : cluster->FNodes)
         cluster->StartNode(node);
     if (cluster->WaitUntilHealthy() < 0)
@@ -172,6 +192,7 @@ postgresql:
   data_dir: '%8'
   bin_dir: '%9'
   pgpass: '%3/%1.pgpass'
+  use_unix_socket: true
   authentication:
     superuser: {username: postgres}
     replication: {username: postgres}
@@ -222,7 +243,13 @@ void PatroniTestCluster::StartNode(Node& node) const
     // own /proc, where Patroni looks its postmaster up by the number in postmaster.pid),
     // whose end ends every process the node started: a shell that reaps the orphans (a
     // killed postmaster must not linger as a zombie that Patroni takes for a running one).
-    node.process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    // In the node's own cgroup from the start, so that every socket it opens can be cut.
+    const QByteArray procs = FCut ? QFile::encodeName(FCut->ProcsFile(node.name)) : QByteArray();
+    node.process->setChildProcessModifier([procs] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (!procs.isEmpty())
+            JoinCgroup(procs.constData());
+    });
     if (RunningAsRoot())
         node.process->start(QStringLiteral("unshare"),
                             {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
@@ -395,6 +422,23 @@ void PatroniTestCluster::KillPostmaster(int node) const
     if (pid <= 0)
         throw std::runtime_error(which.name.toStdString() + " has no running postmaster");
     ::kill(static_cast<pid_t>(pid), SIGKILL);
+}
+
+bool PatroniTestCluster::CanCutOff(QString* whyNot) const
+{
+    *whyNot = FWhyNoCut;
+    return FCut != nullptr;
+}
+
+void PatroniTestCluster::CutOff(int node) const
+{
+    const Node& which = FNodes.at(static_cast<size_t>(node));
+    FCut->Cut(which.name, {which.pgPort, which.restPort, which.raftPort});
+}
+
+void PatroniTestCluster::Reconnect() const
+{
+    FCut->Restore();
 }
 
 bool PatroniTestCluster::Switchover(int leader, int candidate, QString* output) const

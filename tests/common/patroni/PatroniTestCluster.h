@@ -8,7 +8,10 @@
 //
 // Every node runs in a process namespace of its own whose first process dies with this test
 // process, so nothing it started outlives a test that failed or was killed; the destructor
-// stops the nodes and removes the folder.
+// stops the nodes and removes the folder. Where the machine allows it, a node can be cut off
+// the network (LoopbackCut).
+#include "LoopbackCut.h"
+
 #include <QDeadlineTimer>
 #include <QProcess>
 #include <QString>
@@ -68,6 +71,12 @@ public:
 
     // The node's postmaster killed with SIGKILL; throws when it has none running.
     void KillPostmaster(int node) const;
+    // Whether a node can be cut off the network here; the reason when not.
+    bool CanCutOff(QString* whyNot) const;
+    // The node cut off: it neither sends nor receives, its processes go on.
+    void CutOff(int node) const;
+    // Every node reachable again.
+    void Reconnect() const;
     // A switch-over to `candidate` by Patroni; false with patronictl's words in `output`.
     bool Switchover(int leader, int candidate, QString* output) const;
 
@@ -98,6 +107,8 @@ private:
     QString AllLogs() const;
 
     QString FBaseDir;
+    std::unique_ptr<LoopbackCut> FCut;   // none where the machine does not allow it
+    QString FWhyNoCut;
     std::vector<Node> FNodes;
 };
 
