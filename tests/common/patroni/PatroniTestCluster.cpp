@@ -36,11 +36,7 @@ std::vector<long> ProcessesWithArgument(const QString& argument)
 {
     std::vector<long> found;
     const QByteArray wanted = QFile::encodeName(argument);
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const long pid = entry.toLong(&isPid);
-        if (!isPid)
-            continue;
+    for (const long pid : ProcessIds()) {
         QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
         if (!cmdline.open(QIODevice::ReadOnly))
             continue;
@@ -164,7 +160,9 @@ void PatroniTestCluster::WriteConfig(const Node& node, bool fsync) const
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write " + node.config.toStdString());
     // Tuned for a quick failover on one machine: the leader's key lives 6 s, Patroni looks
-    // every second. Trust on the loopback address only: a throwaway cluster of one test.
+    // every second, a standby whose primary went away tries the new one after 0.5 s (not 5 s:
+    // until one streams from it, the new primary's commits wait). Trust on the loopback
+    // address only: a throwaway cluster of one test.
     QTextStream(&file) << QStringLiteral(R"(scope: vqfailover
 name: %1
 log: {level: WARNING}
@@ -183,6 +181,7 @@ bootstrap:
       parameters:
         synchronous_commit: 'on'
         wal_log_hints: 'on'
+        wal_retrieve_retry_interval: 500ms
         max_connections: 300
         fsync: '%6'
   initdb: [{encoding: UTF8}, {locale: C}]

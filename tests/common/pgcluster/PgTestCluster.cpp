@@ -68,17 +68,25 @@ int FreeLoopbackPort()
     return port;
 }
 
+std::vector<long> ProcessIds()
+{
+    std::vector<long> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const long pid = entry.toLong(&isPid);
+        if (isPid)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
 namespace {
 
 // Process ids whose parent is `parent`, read from /proc.
 std::vector<long> ChildrenOf(long parent)
 {
     std::vector<long> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const long pid = entry.toLong(&isPid);
-        if (!isPid)
-            continue;
+    for (const long pid : ProcessIds()) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             continue;

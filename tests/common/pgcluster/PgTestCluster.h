@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pgtest {
 
@@ -21,6 +22,8 @@ bool RunningAsRoot();
 void HandOver(const QString& path);
 // A port on the loopback address that was free a moment ago.
 int FreeLoopbackPort();
+// The ids of the processes now running, from /proc.
+std::vector<long> ProcessIds();
 // Runs SQL over `connectionString`; throws std::runtime_error with the server's message.
 void ExecSql(const QString& connectionString, const QString& sql);
 
