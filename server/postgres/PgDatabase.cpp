@@ -58,7 +58,7 @@ void PgDatabase::Connect()
         throw PgError(DatabaseError::Kind::ConnectionLost, "",
                       "the PostgreSQL server at " + where
                           + " is a standby and takes no changes (name every server of the cluster in the connection "
-                            "string, with target_session_attrs=read-write)");
+                            "string, and leave target_session_attrs out or at read-write)");
     }
     ++FGeneration;
     // Texts travel as UTF-8 whatever the client's locale says.

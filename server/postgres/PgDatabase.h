@@ -5,13 +5,13 @@
 // steps on one account set wait for each other, at most the lock timeout.
 //
 // The connection string may name several servers (host=a,b,c): libpq connects to the one
-// that takes writes (target_session_attrs=read-write unless the string says otherwise). A connection
-// that broke, or that is on a standby (one it landed on, or a primary since demoted), is made
-// again at the start of the next transaction, tried with back-off for at most
-// PgReconnectWait::BoundMs, so that a transaction begun while a failover manager promotes a
-// standby runs at the new primary. Unless the connection string says otherwise, a try gives
-// up on a server that does not answer within 2 s and a connection notices a peer gone
-// silent within about 11 s. A server that is a standby is never used.
+// that takes writes (target_session_attrs=read-write unless the string says otherwise); a
+// server that is a standby is never used. A connection that broke, or that is on a standby
+// (a primary since demoted), is made again at the start of the next transaction, tried with
+// back-off for at most PgReconnectWait::BoundMs, so that a transaction begun while a
+// failover manager promotes a standby runs at the new primary. Unless the connection string
+// says otherwise, a try gives up on a server that does not answer within 2 s, and a
+// connection notices a peer gone silent within about 11 s.
 #include "PgConnection.h"
 #include "Storage.h"
 
