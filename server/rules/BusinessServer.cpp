@@ -254,4 +254,22 @@ void BusinessServer::InReadTransaction(const std::function<void()>& work)
     transaction.Commit();
 }
 
+void BusinessServer::InTransactionRunAgainIfCut(TransactionKind kind, const std::function<void()>& work)
+{
+    for (int attempt = 1;; ++attempt) {
+        AttemptProgress progress;
+        try {
+            Transaction transaction(*FDb, kind);
+            progress.begun = true;
+            work();
+            progress.committing = true;
+            transaction.Commit();
+            return;
+        } catch (const DatabaseError& error) {
+            if (error.ErrorKind() != DatabaseError::Kind::ConnectionLost || !MayRunAgain(error, progress, attempt))
+                throw;
+        }
+    }
+}
+
 } // namespace vqserver

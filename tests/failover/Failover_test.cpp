@@ -89,9 +89,9 @@ protected:
         for (int desk = 0; desk < FailoverDesks::Desks; ++desk) {
             SCOPED_TRACE(testing::Message() << "desk " << desk);
             const std::vector<DeskCall>& calls = desks.Calls(desk);
-            EXPECT_EQ(UnexpectedAnswer(calls), QString());
+            EXPECT_EQ(UnexpectedAnswer(calls).toStdString(), "");
             EXPECT_LE(OutcomeUnknownCount(calls), static_cast<int>(FEvents.size()));
-            EXPECT_EQ(TrailMismatch(calls, trail.Rows(FailoverDesks::AccountSet(desk))), QString());
+            EXPECT_EQ(TrailMismatch(calls, trail.Rows(FailoverDesks::AccountSet(desk))).toStdString(), "");
         }
         // What an administrator reads in the journal of an instance during a failover.
         for (auto& instance : FInstances)

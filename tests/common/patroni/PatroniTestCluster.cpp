@@ -366,7 +366,9 @@ int PatroniTestCluster::WaitUntilHealthy(int boundMs) const
         int syncStandbys = 0;
         bool healthy = true;
         for (const Member& member : members) {
-            healthy = healthy && member.state == QLatin1String("running") && member.timeline == members.front().timeline;
+            // A replica's state reads "streaming" in later Patroni versions.
+            const bool runs = member.state == QLatin1String("running") || member.state == QLatin1String("streaming");
+            healthy = healthy && runs && member.timeline == members.front().timeline;
             syncStandbys += member.role == QLatin1String("Sync Standby") ? 1 : 0;
             if (member.role == QLatin1String("Leader"))
                 for (size_t i = 0; i < FNodes.size(); ++i)

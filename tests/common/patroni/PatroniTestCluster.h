@@ -56,7 +56,7 @@ public:
     struct Member {
         QString name;
         QString role;    // "Leader", "Sync Standby", "Replica"
-        QString state;   // "running", ...
+        QString state;   // "running" (a replica: "streaming" in later versions), ...
         int timeline = 0;
     };
     std::vector<Member> Members() const;

@@ -217,6 +217,25 @@ TEST_F(PgDemoTest, shouldRunAStepOnceMoreWhenItsConnectionDropsBeforeItsCommitWa
     EXPECT_EQ(TrailRows(), trailBefore + 1);
 }
 
+TEST_F(PgDemoTest, shouldRunATransactionOnceMoreWhenItsConnectionIsCutBeforeItsCommit)
+{
+    BusinessServer server{OpenStorage(Location())};
+    PgDatabase killer(Location().target);
+    int runs = 0;
+    int64_t accountSets = -1;
+
+    server.InTransactionRunAgainIfCut(TransactionKind::Read, [&] {
+        if (++runs == 1)   // its backend ended, and gone, before the transaction's first query
+            killer.Prepare("SELECT pg_terminate_backend(?1, 60000)")
+                .Bind(1, PQbackendPID(static_cast<PgDatabase&>(server.Database()).Connection()))
+                .Run();
+        accountSets = server.Database().Prepare("SELECT COUNT(*) FROM account_sets").ScalarInt64().value_or(-1);
+    });
+
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(accountSets, 3);
+}
+
 TEST_F(PgDemoTest, shouldConnectAgainWhenTheConnectionDroppedBetweenSteps)
 {
     BusinessServer server{OpenStorage(Location())};
