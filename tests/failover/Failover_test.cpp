@@ -74,7 +74,7 @@ protected:
         desks.Stop();
         for (size_t i = 0; i < FEvents.size(); ++i) {
             const qint64 untilMs = i + 1 < FEvents.size() ? FEvents[i + 1] : desks.NowMs();
-            std::printf("%s: no desk had a success for %.2f s (goal: at most 5 s)\n", what,
+            std::printf("%s: no desk had a success for %.2f s (goal after a primary's death: at most 5 s)\n", what,
                         desks.LongestTimeWithoutSuccess(FEvents[i], untilMs) / 1000.0);
         }
         std::fflush(stdout);
