@@ -149,7 +149,7 @@ Status BusinessService::Dictionary(grpc::ServerContext* context, const vqnet::Di
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         QList<vqserver::DirectoryItem> items;
-        server.InReadTransaction([&] {
+        server.InTransactionRunAgainIfCut(vqserver::TransactionKind::Read, [&] {
             items = vqserver::Directory(server.Database()).Dictionary(QString::fromStdString(request->name()), session.userId);
         });
         for (const vqserver::DirectoryItem& item : items) {
@@ -169,7 +169,7 @@ Status BusinessService::BookGrant(grpc::ServerContext* context, const vqnet::Boo
         return admitted;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         int bits = 0;
-        server.InReadTransaction([&] {
+        server.InTransactionRunAgainIfCut(vqserver::TransactionKind::Read, [&] {
             bits = vqserver::Directory(server.Database()).Grant(session.userId, request->account_set_id()).value_or(0);
         });
         reply->set_bits(bits);
@@ -185,7 +185,7 @@ Status BusinessService::DatabaseDate(grpc::ServerContext* context, const vqnet::
         return status;
     return WithServer(FPool, [&](vqserver::BusinessServer& server) {
         double date = 0;
-        server.InReadTransaction([&] { date = vqserver::Directory(server.Database()).DatabaseDate(); });
+        server.InTransactionRunAgainIfCut(vqserver::TransactionKind::Read, [&] { date = vqserver::Directory(server.Database()).DatabaseDate(); });
         reply->set_day_number(date);
         return Status::OK;
     });

@@ -114,7 +114,9 @@ std::optional<Session> LoginStore::Authenticate(const std::string& token, int64_
     const int64_t now = NowUnix();
     std::optional<Session> session;
     int64_t lastUse = now;
-    FServer.InReadTransaction([&] {
+    // Asked before every call a desk makes: a lookup cut by a failover is made again.
+    FServer.InTransactionRunAgainIfCut(TransactionKind::Read, [&] {
+        session.reset();
         // A session of before the use was noted counts as used when it began.
         Statement& select = FServer.Database().Prepare(
             "SELECT s.l_user, COALESCE(l.l_role, 0), s.l_expires, "
@@ -130,7 +132,7 @@ std::optional<Session> LoginStore::Authenticate(const std::string& token, int64_
         select.Reset();
     });
     if (session && idleSeconds > 0 && now - lastUse >= UseNoteSeconds)
-        FServer.InWriteTransaction([&] {
+        FServer.InTransactionRunAgainIfCut(TransactionKind::Write, [&] {
             FServer.Database()
                 .Prepare("UPDATE user_sessions SET l_used = ?2 WHERE vc_digest = ?1 AND l_used < ?2")
                 .Bind(1, digest)

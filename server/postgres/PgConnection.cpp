@@ -11,6 +11,10 @@ DatabaseError::Kind KindOf(const std::string& sqlState, bool connectionBroken)
     if (connectionBroken || sqlState.rfind("08", 0) == 0 || sqlState == "57P01" || sqlState == "57P02"
         || sqlState == "57P03")
         return DatabaseError::Kind::ConnectionLost;
+    // read_only_sql_transaction: the server became a standby under the connection; the
+    // transaction did nothing, and the next one connects to the primary.
+    if (sqlState == "25006")
+        return DatabaseError::Kind::ConnectionLost;
     if (sqlState == "55P03")   // lock_not_available: lock_timeout ran out
         return DatabaseError::Kind::Busy;
     if (sqlState == "40001" || sqlState == "40P01")   // serialization failure, deadlock
@@ -18,19 +22,22 @@ DatabaseError::Kind KindOf(const std::string& sqlState, bool connectionBroken)
     return DatabaseError::Kind::Failed;
 }
 
-// libpq's messages end with a line break; ours are one line.
-std::string OneLine(const char* text)
+} // namespace
+
+std::string PgMessageLine(const char* text)
 {
-    std::string line = text ? text : "";
-    while (!line.empty() && (line.back() == '\n' || line.back() == ' '))
+    std::string line;
+    for (const char* c = text ? text : ""; *c; ++c) {
+        const bool blank = *c == '\n' || *c == '\t' || *c == ' ';
+        if (!blank)
+            line += *c;
+        else if (!line.empty() && line.back() != ' ')
+            line += ' ';
+    }
+    if (!line.empty() && line.back() == ' ')
         line.pop_back();
-    for (char& c : line)
-        if (c == '\n')
-            c = ' ';
     return line.empty() ? std::string("unknown PostgreSQL error") : line;
 }
-
-} // namespace
 
 PgError::PgError(Kind kind, std::string sqlState, const std::string& message)
     : DatabaseError(kind, message), FSqlState(std::move(sqlState))
@@ -48,7 +55,7 @@ void CheckPgResult(PGconn* connection, const PgResult& result)
     const char* message = result ? PQresultErrorMessage(result.get()) : nullptr;
     if (!message || !*message)
         message = PQerrorMessage(connection);
-    throw PgError(KindOf(sqlState, broken), sqlState, OneLine(message));
+    throw PgError(KindOf(sqlState, broken), sqlState, PgMessageLine(message));
 }
 
 void RefusePasswordInConnectionString(const QString& connectionString)

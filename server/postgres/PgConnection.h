@@ -33,6 +33,9 @@ struct PgConnFree {
 };
 using PgConn = std::unique_ptr<PGconn, PgConnFree>;
 
+// libpq's messages end with a line break and may span lines; ours are one line.
+std::string PgMessageLine(const char* text);
+
 // Throws PgError unless `result` finished well (a command done, or rows returned).
 void CheckPgResult(PGconn* connection, const PgResult& result);
 

@@ -1,6 +1,9 @@
 #include "PgDatabase.h"
 
+#include "PgReconnectWait.h"
 #include "PgStatement.h"
+
+#include <QtGlobal>
 
 #include <string>
 
@@ -11,6 +14,14 @@ namespace {
 // Names this server's schema inside a database, so that a database of another application
 // is recognised and left alone.
 constexpr const char* ApplicationName = "vqQuorvantelix";
+
+// True on a server in recovery: a standby, which refuses every change. PostgreSQL reports
+// it to the client at the start and whenever it changes (a promotion).
+bool OnStandby(PGconn* connection)
+{
+    const char* inHotStandby = PQparameterStatus(connection, "in_hot_standby");
+    return inHotStandby && std::string(inHotStandby) == "on";
+}
 
 } // namespace
 
@@ -28,12 +39,26 @@ PgDatabase::~PgDatabase()
 
 void PgDatabase::Connect()
 {
-    FConn.reset(PQconnectdb(FConnectionString.c_str()));
+    // Entries before the expanded connection string are defaults it may override: of the
+    // servers named, the one that takes writes; a server that does not answer is given up
+    // after 2 s (the next one named is tried); a peer gone silent is noticed by keepalives
+    // and by unacknowledged data.
+    const char* const keywords[] = {"target_session_attrs", "connect_timeout", "keepalives_idle", "keepalives_interval",
+                                    "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
+    const char* const values[] = {"read-write", "2", "5", "2", "3", "10000", FConnectionString.c_str(), nullptr};
+    FConn.reset(PQconnectdbParams(keywords, values, 1));
     if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK) {
         const std::string message = FConn ? PQerrorMessage(FConn.get()) : "out of memory";
         FConn.reset();
+        throw PgError(DatabaseError::Kind::ConnectionLost, "", "cannot connect to PostgreSQL: " + PgMessageLine(message.c_str()));
+    }
+    if (OnStandby(FConn.get())) {
+        const std::string where = std::string(PQhost(FConn.get())) + ":" + PQport(FConn.get());
+        FConn.reset();
         throw PgError(DatabaseError::Kind::ConnectionLost, "",
-                      "cannot connect to PostgreSQL: " + message.substr(0, message.find_last_not_of("\n ") + 1));
+                      "the PostgreSQL server at " + where
+                          + " is a standby and takes no changes (name every server of the cluster in the connection "
+                            "string, and leave target_session_attrs out or at read-write)");
     }
     ++FGeneration;
     // Texts travel as UTF-8 whatever the client's locale says.
@@ -51,11 +76,9 @@ void PgDatabase::Connect()
     }
 }
 
-void PgDatabase::ReconnectIfBroken()
+bool PgDatabase::Usable() const
 {
-    if (FConn && PQstatus(FConn.get()) == CONNECTION_OK)
-        return;
-    Connect();
+    return FConn && PQstatus(FConn.get()) == CONNECTION_OK && !OnStandby(FConn.get());
 }
 
 void PgDatabase::Exec(const char* sql)
@@ -82,17 +105,38 @@ void PgDatabase::Begin(TransactionKind kind)
     // that follow the account set's row lock read the state the previous step left.
     const char* begin = kind == TransactionKind::Read ? "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"
                                                       : "BEGIN ISOLATION LEVEL READ COMMITTED";
-    ReconnectIfBroken();
-    try {
-        Exec(begin);
-    } catch (const PgError& error) {
-        // A connection that broke since the last method is found only now; nothing has been
-        // done yet, so connecting again and beginning anew is safe.
-        if (error.ErrorKind() != DatabaseError::Kind::ConnectionLost)
-            throw;
-        Connect();
-        Exec(begin);
+    // A connection that broke since the last method may be found only by the BEGIN; nothing
+    // has been done yet, so connecting again and beginning anew is safe.
+    PgReconnectWait wait;
+    bool lost = false;
+    const auto noteLost = [&lost](const std::string& reason) {
+        if (!lost)
+            qWarning("PostgreSQL: %s; connecting again to a server that takes changes, for at most %d s",
+                     reason.c_str(), PgReconnectWait::BoundMs / 1000);
+        lost = true;
+    };
+    for (;;) {
+        try {
+            if (!Usable()) {
+                if (FConn)
+                    noteLost(OnStandby(FConn.get()) ? std::string("the server became a standby")
+                                                    : "the connection broke: " + PgMessageLine(PQerrorMessage(FConn.get())));
+                Connect();
+            }
+            Exec(begin);
+            break;
+        } catch (const PgError& error) {
+            if (error.ErrorKind() != DatabaseError::Kind::ConnectionLost)
+                throw;
+            FConn.reset();
+            noteLost(error.what());
+            if (!wait.Next())
+                throw;
+        }
     }
+    if (lost)
+        qWarning("PostgreSQL: connected again, to %s:%s, after %lld ms", PQhost(FConn.get()), PQport(FConn.get()),
+                 static_cast<long long>(wait.ElapsedMs()));
 }
 
 void PgDatabase::Commit()

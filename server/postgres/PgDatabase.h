@@ -2,8 +2,16 @@
 // The PostgreSQL engine of the storage interface, for a team's shared database. A write
 // transaction runs at READ COMMITTED and locks the rows it depends on (the account set's
 // row, SELECT ... FOR UPDATE), so steps on different account sets go on side by side while
-// steps on one account set wait for each other, at most the lock timeout. A broken
-// connection is made again at the start of the next transaction.
+// steps on one account set wait for each other, at most the lock timeout.
+//
+// The connection string may name several servers (host=a,b,c): libpq connects to the one
+// that takes writes (target_session_attrs=read-write unless the string says otherwise); a
+// server that is a standby is never used. A connection that broke, or that is on a standby
+// (a primary since demoted), is made again at the start of the next transaction, tried with
+// back-off for at most PgReconnectWait::BoundMs, so that a transaction begun while a
+// failover manager promotes a standby runs at the new primary. Unless the connection string
+// says otherwise, a try gives up on a server that does not answer within 2 s, and a
+// connection notices a peer gone silent within about 11 s.
 #include "PgConnection.h"
 #include "Storage.h"
 
@@ -47,8 +55,10 @@ public:
     int Generation() const { return FGeneration; }
 
 private:
+    // One try; throws PgError (ConnectionLost when no server taking writes was reached).
     void Connect();
-    void ReconnectIfBroken();
+    // Connected, and to a server that takes writes.
+    bool Usable() const;
 
     std::string FConnectionString;
     int FLockTimeoutMs;

@@ -57,6 +57,29 @@ ServerReply Failure(int code, const QString& message)
 // A transaction that met a serialization failure or a deadlock was rolled back whole and is
 // run again, at most this many times in all.
 constexpr int ConflictAttempts = 3;
+// A transaction whose connection broke before its commit was sent did nothing and is run
+// again (the engine connects anew, waiting through a failover), at most this many times.
+constexpr int LostConnectionAttempts = 3;
+
+// Where an attempt got to when it failed: a connection lost after the transaction began and
+// before its commit was sent leaves nothing done; one lost while the commit was on its way
+// leaves the outcome unknown.
+struct AttemptProgress {
+    bool begun = false;
+    bool committing = false;
+};
+
+bool MayRunAgain(const DatabaseError& error, const AttemptProgress& progress, int attempt)
+{
+    switch (error.ErrorKind()) {
+    case DatabaseError::Kind::Conflict:
+        return attempt < ConflictAttempts;
+    case DatabaseError::Kind::ConnectionLost:
+        return progress.begun && !progress.committing && attempt < LostConnectionAttempts;
+    default:
+        return false;
+    }
+}
 
 ServerReply DatabaseFailure(const DatabaseError& error, bool committing)
 {
@@ -140,14 +163,14 @@ void RunStep(const MethodEntry& entry, MethodContext& context, Storage& db)
     trail.Append(row);
 }
 
-// One attempt at a method; throws DatabaseError, and sets `committing` once the commit is
-// under way.
+// One attempt at a method; throws DatabaseError, and notes in `progress` how far it got.
 ServerReply RunOnce(Storage& db, const std::function<void()>& beforeCommit, const MethodEntry& entry,
-                    const QString& request, int64_t userId, bool& committing)
+                    const QString& request, int64_t userId, AttemptProgress& progress)
 {
     ServerReply reply;
     try {
         Transaction transaction(db, entry.step ? TransactionKind::Write : TransactionKind::Read);
+        progress.begun = true;
         MethodContext context{db, request, userId, reply};
         if (entry.step)
             RunStep(entry, context, db);
@@ -155,7 +178,7 @@ ServerReply RunOnce(Storage& db, const std::function<void()>& beforeCommit, cons
             RunHandler(entry, context);
         if (entry.step && beforeCommit)
             beforeCommit();
-        committing = true;
+        progress.committing = true;
         transaction.Commit();
     } catch (const Refusal& refusal) {
         return Failure(refusal.Code(), refusal.Message());
@@ -206,13 +229,13 @@ ServerReply BusinessServer::Call(const QString& method, const QString& request, 
     if (!entry)
         return Failure(ReplyCode::UnknownMethod, QStringLiteral("未知的业务方法：%1").arg(method));
     for (int attempt = 1;; ++attempt) {
-        bool committing = false;
+        AttemptProgress progress;
         try {
-            return RunOnce(*FDb, FBeforeCommit, *entry, request, userId, committing);
+            return RunOnce(*FDb, FBeforeCommit, *entry, request, userId, progress);
         } catch (const DatabaseError& error) {
-            if (error.ErrorKind() == DatabaseError::Kind::Conflict && attempt < ConflictAttempts)
+            if (MayRunAgain(error, progress, attempt))
                 continue;
-            return DatabaseFailure(error, committing);
+            return DatabaseFailure(error, progress.committing);
         }
     }
 }
@@ -230,6 +253,24 @@ void BusinessServer::InReadTransaction(const std::function<void()>& work)
     Transaction transaction(*FDb, TransactionKind::Read);
     work();
     transaction.Commit();
+}
+
+void BusinessServer::InTransactionRunAgainIfCut(TransactionKind kind, const std::function<void()>& work)
+{
+    for (int attempt = 1;; ++attempt) {
+        AttemptProgress progress;
+        try {
+            Transaction transaction(*FDb, kind);
+            progress.begun = true;
+            work();
+            progress.committing = true;
+            transaction.Commit();
+            return;
+        } catch (const DatabaseError& error) {
+            if (error.ErrorKind() != DatabaseError::Kind::ConnectionLost || !MayRunAgain(error, progress, attempt))
+                throw;
+        }
+    }
 }
 
 } // namespace vqserver

@@ -51,6 +51,10 @@ public:
     void InWriteTransaction(const std::function<void()>& work);
     // Runs `work` in one read transaction.
     void InReadTransaction(const std::function<void()>& work);
+    // As the two above, but a transaction whose connection was lost before its commit was
+    // sent (nothing of it took effect) runs again on a new connection, as a business method
+    // does: for work that only sets afresh what it reads or writes, never appends or prints.
+    void InTransactionRunAgainIfCut(TransactionKind kind, const std::function<void()>& work);
 
     // Called inside every changing method's transaction just before it commits; lets tests
     // stop a process there.

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include <signal.h>
+#include <sys/prctl.h>
 
 namespace vqtest {
 
@@ -103,6 +104,12 @@ DemoNetworkDatabase::DemoNetworkDatabase(const QString& folder, const QString& n
     GiveDemoUsersLogins(FLocation);
 }
 
+DemoNetworkDatabase::DemoNetworkDatabase(vqserver::StorageLocation location) : FLocation(std::move(location))
+{
+    vqserver::Demo::CreateDemoDatabase(FLocation);
+    GiveDemoUsersLogins(FLocation);
+}
+
 DemoNetworkDatabase::~DemoNetworkDatabase()
 {
     if (!FPgName.isEmpty()) {
@@ -132,6 +139,8 @@ DaemonProcess::DaemonProcess(const DemoNetworkDatabase& database, TlsFiles tls, 
     : FDatabase(database.DaemonArguments()), FTls(std::move(tls)), FExtra(std::move(extraArguments))
 {
     FProcess.setProcessChannelMode(QProcess::MergedChannels);
+    // An instance never outlives a test that was killed.
+    FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
 }
 
 DaemonProcess::~DaemonProcess()

@@ -43,6 +43,8 @@ bool OnPostgres();
 class DemoNetworkDatabase {
 public:
     DemoNetworkDatabase(const QString& folder, const QString& name);
+    // At `location` (an empty database of a cluster of the test's own), left there.
+    explicit DemoNetworkDatabase(vqserver::StorageLocation location);
     ~DemoNetworkDatabase();
     DemoNetworkDatabase(const DemoNetworkDatabase&) = delete;
     DemoNetworkDatabase& operator=(const DemoNetworkDatabase&) = delete;

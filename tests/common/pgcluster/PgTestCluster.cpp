@@ -31,12 +31,13 @@ namespace {
 
 constexpr int ToolTimeoutMs = 120000;
 
+} // namespace
+
 bool RunningAsRoot()
 {
     return ::geteuid() == 0;
 }
 
-// Gives a folder to the postgres system account when we are root.
 void HandOver(const QString& path)
 {
     if (!RunningAsRoot())
@@ -67,15 +68,25 @@ int FreeLoopbackPort()
     return port;
 }
 
+std::vector<long> ProcessIds()
+{
+    std::vector<long> pids;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool isPid = false;
+        const long pid = entry.toLong(&isPid);
+        if (isPid)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+namespace {
+
 // Process ids whose parent is `parent`, read from /proc.
 std::vector<long> ChildrenOf(long parent)
 {
     std::vector<long> children;
-    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        bool isPid = false;
-        const long pid = entry.toLong(&isPid);
-        if (!isPid)
-            continue;
+    for (const long pid : ProcessIds()) {
         QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
         if (!stat.open(QIODevice::ReadOnly))
             continue;
@@ -127,6 +138,11 @@ private:
 };
 
 } // namespace
+
+void ExecSql(const QString& connectionString, const QString& sql)
+{
+    Connection(connectionString).Exec(sql);
+}
 
 std::unique_ptr<PgTestCluster> PgTestCluster::Start(const Options& options)
 {
@@ -268,7 +284,7 @@ QString PgTestCluster::ConnectionString(const QString& database, const QString& 
 
 void PgTestCluster::Exec(const QString& sql, const QString& database) const
 {
-    Connection(ConnectionString(database)).Exec(sql);
+    ExecSql(ConnectionString(database), sql);
 }
 
 QString PgTestCluster::CreateDatabase() const

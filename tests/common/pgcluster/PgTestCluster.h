@@ -11,8 +11,21 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pgtest {
+
+// Helpers shared with the other throwaway clusters of the tests.
+// True when the tests run as root: the servers then run as the postgres system account.
+bool RunningAsRoot();
+// Gives a folder to the postgres system account when running as root.
+void HandOver(const QString& path);
+// A port on the loopback address that was free a moment ago.
+int FreeLoopbackPort();
+// The ids of the processes now running, from /proc.
+std::vector<long> ProcessIds();
+// Runs SQL over `connectionString`; throws std::runtime_error with the server's message.
+void ExecSql(const QString& connectionString, const QString& sql);
 
 class PgTestCluster {
 public:

@@ -4,6 +4,7 @@
 // saw done agrees with the switch records; every step has its row in the audit trail, and the
 // trail replays to the records.
 #include "DaemonProcess.h"
+#include "SwitchStepLoop.h"
 #include "OpenStorage.h"
 
 #include "AuditTrail.h"
@@ -31,18 +32,6 @@ constexpr int Clients = 16;
 constexpr int AccountSets = 4;
 constexpr int FirstAccountSet = 201;
 constexpr int Rounds = 5;
-
-// A step and its check, as the workspace runs them: the check, then (when it passes) the
-// execution.
-struct Step {
-    const char* check;
-    const char* execute;
-};
-constexpr Step Steps[] = {
-    {"LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX"},
-    {"LCCP_QRQH_JY", "LCCP_QRQH_ZX"},
-    {"LCCP_CXQH_JY", "LCCP_CXQH_ZX"},
-};
 
 // What the clients of one account set were answered.
 struct Tally {
@@ -80,24 +69,18 @@ TEST(NetworkLoad, sixteenClientsOnTwoInstancesLoseNothingAndTheTrailReplays)
             if (!connection) {
                 mine.unexpected.append(QStringLiteral("login: ") + error);
             } else {
-                const QString request =
-                    QStringLiteral("<Param l_ztbh=\"%1\" d_rq=\"%2\"/>").arg(accountSet).arg(Demo::SwitchDay);
-                for (int round = 0; round < Rounds; ++round)
-                    for (const Step& step : Steps) {
-                        const BusinessResult check = connection->Call(QString::fromLatin1(step.check), request);
-                        ++mine.calls;
-                        if (check.code < 0) {
-                            if (check.code != ReplyCode::WrongState)
-                                mine.unexpected.append(QStringLiteral("%1: %2 %3").arg(step.check).arg(check.code).arg(check.message));
-                            continue;
-                        }
-                        const BusinessResult done = connection->Call(QString::fromLatin1(step.execute), request);
-                        ++mine.calls;
-                        if (done.code >= 0)
-                            ++mine.done[QString::fromLatin1(step.execute)];
-                        else if (done.code != ReplyCode::WrongState)
-                            mine.unexpected.append(QStringLiteral("%1: %2 %3").arg(step.execute).arg(done.code).arg(done.message));
-                    }
+                int checks = 0;
+                RunSwitchSteps(*connection, accountSet, [&](const StepCall& call) {
+                    ++mine.calls;
+                    if (call.code >= 0 && call.execution)
+                        ++mine.done[call.method];
+                    else if (call.code < 0 && call.code != ReplyCode::WrongState)
+                        mine.unexpected.append(QStringLiteral("%1: %2 %3").arg(call.method).arg(call.code).arg(call.message));
+                    checks += call.execution ? 0 : 1;
+                    // A round is each step's check, and its execution when the check passed.
+                    const bool stepEnded = call.execution || call.code < 0;
+                    return !stepEnded || checks < Rounds * 3;
+                });
             }
             std::lock_guard lock(mutex);
             Tally& total = tallies[client % AccountSets];

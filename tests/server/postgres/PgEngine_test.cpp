@@ -1,7 +1,7 @@
 // What only the PostgreSQL engine has: a database of another application or a newer server
 // refused unchanged, migrations, no password in a connection string, row locks with a
-// bounded wait, a dropped connection answered clearly, and a server role that cannot change
-// the audit trail.
+// bounded wait, a dropped connection answered clearly (or the step run once more when nothing
+// of it was sent for commit), and a server role that cannot change the audit trail.
 #include "ServerTestSupport.h"
 #include "OpenStorage.h"
 
@@ -10,6 +10,11 @@
 #include "PgDatabase.h"
 #include "PgTestCluster.h"
 #include "Schema.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <thread>
 
 namespace servertest {
 namespace {
@@ -176,6 +181,59 @@ TEST_F(PgDemoTest, shouldAnswerMinusTwelveWhenTheConnectionDropsBeforeTheCommitA
     // The next step connects again.
     server.SetBeforeCommitHook({});
     EXPECT_EQ(server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day), Demo::AdminUser).code, 0);
+}
+
+TEST_F(PgDemoTest, shouldRunAStepOnceMoreWhenItsConnectionDropsBeforeItsCommitWasSent)
+{
+    // Given: the step waits for account set 12's row, which another connection holds.
+    PgDatabase holder(Location().target);
+    holder.Begin(TransactionKind::Write);
+    holder.LockAccountSet(Set12);
+    BusinessServer server{OpenStorage(Location())};
+    const int pid = PQbackendPID(static_cast<PgDatabase&>(server.Database()).Connection());
+    const qint64 trailBefore = TrailRows();
+    ServerReply reply;
+    std::thread step([&] { reply = server.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day), Demo::AdminUser); });
+    PgDatabase watcher(Location().target);
+    const auto waitingForTheLock = [&] {
+        return watcher.Prepare("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ?1 AND wait_event_type = 'Lock'")
+                   .Bind(1, pid)
+                   .ScalarInt64()
+                   .value_or(0)
+            > 0;
+    };
+    // A bound only a hung server reaches.
+    for (QDeadlineTimer deadline(60000); !waitingForTheLock() && !deadline.hasExpired();)
+        QThread::msleep(5);
+
+    // When: its connection is ended mid-step, and the row comes free.
+    watcher.Prepare("SELECT pg_terminate_backend(?1)").Bind(1, pid).Run();
+    holder.Rollback();
+    step.join();
+
+    // Then: it ran again on a new connection, once.
+    EXPECT_EQ(reply.code, 0) << reply.message.toStdString();
+    EXPECT_NE(SwitchRecordText(Set12, Day), QString());
+    EXPECT_EQ(TrailRows(), trailBefore + 1);
+}
+
+TEST_F(PgDemoTest, shouldRunATransactionOnceMoreWhenItsConnectionIsCutBeforeItsCommit)
+{
+    BusinessServer server{OpenStorage(Location())};
+    PgDatabase killer(Location().target);
+    int runs = 0;
+    int64_t accountSets = -1;
+
+    server.InTransactionRunAgainIfCut(TransactionKind::Read, [&] {
+        if (++runs == 1)   // its backend ended, and gone, before the transaction's first query
+            killer.Prepare("SELECT pg_terminate_backend(?1, 60000)")
+                .Bind(1, PQbackendPID(static_cast<PgDatabase&>(server.Database()).Connection()))
+                .Run();
+        accountSets = server.Database().Prepare("SELECT COUNT(*) FROM account_sets").ScalarInt64().value_or(-1);
+    });
+
+    EXPECT_EQ(runs, 2);
+    EXPECT_EQ(accountSets, 3);
 }
 
 TEST_F(PgDemoTest, shouldConnectAgainWhenTheConnectionDroppedBetweenSteps)

@@ -36,20 +36,6 @@ constexpr int ChildTimeoutMs = 120000;
 // anything; about all of them do on any machine, as the kill follows the reports.
 constexpr int LeastCutRoundsInFour = 2;
 
-// The invariants and the replay, read in one snapshot; empty when both hold.
-std::string Integrity(const StorageLocation& location)
-{
-    BusinessServer server(OpenStorage(location));
-    std::string broken;
-    server.InReadTransaction([&] {
-        broken = BrokenSwitchInvariant(server.Database());
-        const QStringList mismatches = AuditTrail(server.Database()).ReplayMismatches();
-        if (broken.empty() && !mismatches.isEmpty())
-            broken = mismatches.join(u'\n').toStdString();
-    });
-    return broken;
-}
-
 // How long a step takes on this machine in this run: the median of what was seen so far.
 class StepDurations {
 public:
@@ -137,7 +123,7 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenTheProcessRunningStepsIsKilled)
         ASSERT_TRUE(runner.waitForFinished(ChildTimeoutMs));
         ASSERT_EQ(runner.exitStatus(), QProcess::CrashExit);
         cutRounds += output.EndedInsideAStep() ? 1 : 0;
-        const std::string broken = Integrity(Location());
+        const std::string broken = BrokenIntegrity(Location());
         ASSERT_EQ(broken, "");
     }
     EXPECT_GE(cutRounds * 4, Rounds * LeastCutRoundsInFour)
@@ -160,6 +146,9 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
     std::atomic<bool> stop{false};
     std::atomic<int> succeeded{0};
     std::atomic<int> failed{0};
+    // Steps whose call has begun and not yet been answered: a kill while one is under way
+    // cuts it (which it then answers -12, or runs again on the restarted server).
+    std::atomic<int> underWay{0};
     std::thread steps([&] {
         std::unique_ptr<BusinessServer> server;
         for (int day = 60000; !stop; ++day) {
@@ -173,7 +162,9 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
             for (const char* method : {"LCCP_QRQH_ZX", "LCCP_CXQH_ZX", "LCCP_DRZWWC_ZX"}) {
                 const QString request = std::string_view(method) == "LCCP_DRZWWC_ZX" ? SwitchRequest(13, day)
                                                                                     : SwitchRequest(12, Demo::SwitchDay);
+                ++underWay;
                 const int code = server->Call(QString::fromLatin1(method), request, 1).code;
+                --underWay;
                 (code >= 0 ? succeeded : failed)++;
             }
         }
@@ -199,8 +190,8 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
             break;
         }
         durations.Add(clock.nsecsElapsed() / 1000 / 2);
-        const int failedBefore = failed;
         QThread::usleep(static_cast<unsigned long>(durations.RandomDelay()));
+        cutRounds += underWay > 0 ? 1 : 0;
         try {
             cluster->KillAndRestart();
         } catch (const std::exception& error) {
@@ -211,12 +202,11 @@ TEST_F(KillTest, shouldKeepEveryStepWholeWhenThePostgresServerIsKilled)
             ADD_FAILURE() << "round " << round << ": no step got through against the restarted server";
             break;
         }
-        cutRounds += failed > failedBefore ? 1 : 0;
     }
     stop = true;
     steps.join();
 
-    EXPECT_EQ(Integrity(location), "");
+    EXPECT_EQ(BrokenIntegrity(location), "");
     EXPECT_GE(cutRounds * 4, Rounds * LeastCutRoundsInFour)
         << "only " << cutRounds << " of " << Rounds << " kills cut a step under way (failed " << failed.load() << ")";
 }

@@ -1,6 +1,9 @@
 #include "SwitchInvariants.h"
 
 #include "AccountParams.h"
+#include "AuditTrail.h"
+#include "BusinessServer.h"
+#include "OpenStorage.h"
 #include "ServerDates.h"
 #include "Statement.h"
 #include "Storage.h"
@@ -94,6 +97,19 @@ std::string BrokenSwitchInvariant(Storage& db)
             return broken;
     }
     return {};
+}
+
+std::string BrokenIntegrity(const vqserver::StorageLocation& location)
+{
+    vqserver::BusinessServer server(vqserver::OpenStorage(location));
+    std::string broken;
+    server.InReadTransaction([&] {
+        broken = BrokenSwitchInvariant(server.Database());
+        const QStringList mismatches = vqserver::AuditTrail(server.Database()).ReplayMismatches();
+        if (broken.empty() && !mismatches.isEmpty())
+            broken = mismatches.join(u'\n').toStdString();
+    });
+    return broken;
 }
 
 } // namespace servertest

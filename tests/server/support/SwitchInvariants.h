@@ -1,7 +1,10 @@
 #pragma once
 // What must hold of the switch state of a server database after every step that succeeded,
 // whatever was asked before: the server tests check it after their transitions, and the
-// server_request fuzz target after every input.
+// server_request fuzz target after every input; the kill and failover tests across a whole
+// database with the audit trail's replay.
+#include "StorageLocation.h"
+
 #include <string>
 
 namespace vqserver {
@@ -20,5 +23,9 @@ namespace servertest {
 // - the VAT ledger records of the switch day in force are carried into the new classification.
 // Reads in the caller's transaction, or in its own statements when there is none.
 std::string BrokenSwitchInvariant(vqserver::Storage& db);
+
+// The invariants and the audit trail's replay, read in one snapshot of the database at
+// `location`; empty when both hold.
+std::string BrokenIntegrity(const vqserver::StorageLocation& location);
 
 } // namespace servertest
