@@ -41,11 +41,12 @@ void PgDatabase::Connect()
 {
     // Entries before the expanded connection string are defaults it may override: of the
     // servers named, the one that takes writes; a server that does not answer is given up
-    // after 2 s (the next one named is tried); a peer gone silent is noticed by keepalives
-    // and by unacknowledged data.
+    // after 2 s (the next one named is tried); a peer gone silent (a primary cut off the
+    // network) is given up within about 4 s, by unacknowledged data or, when the connection is
+    // idle, by keepalives, so that a failover is not waited out on a dead connection.
     const char* const keywords[] = {"target_session_attrs", "connect_timeout", "keepalives_idle", "keepalives_interval",
                                     "keepalives_count", "tcp_user_timeout", "dbname", nullptr};
-    const char* const values[] = {"read-write", "2", "5", "2", "3", "10000", FConnectionString.c_str(), nullptr};
+    const char* const values[] = {"read-write", "2", "2", "1", "3", "4000", FConnectionString.c_str(), nullptr};
     FConn.reset(PQconnectdbParams(keywords, values, 1));
     if (!FConn || PQstatus(FConn.get()) != CONNECTION_OK) {
         const std::string message = FConn ? PQerrorMessage(FConn.get()) : "out of memory";
