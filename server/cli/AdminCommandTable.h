@@ -2,6 +2,7 @@
 // The commands of vqserver as one table: each row names its group and command, the arguments
 // it takes, the options it accepts, one line of help, and the function that runs it. A new
 // command is a new row.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -27,18 +28,36 @@ enum AdminOption : unsigned {
     OptionLogin = 1u << 4,      // --login LOGIN: the login name a new user gets
     OptionAdmin = 1u << 5,      // --admin: that login has the admin role
     OptionHashCost = 1u << 6,   // --hash-cost interactive|moderate|min: the password's Argon2id cost
+    OptionFrom = 1u << 7,       // --from DATE, --to DATE: rows of those days only
+    OptionTo = 1u << 8,
+    OptionFormat = 1u << 9,     // --format table|tsv
+    OptionHead = 1u << 10,      // --head: print the trail's chain head only
+    OptionSinceHead = 1u << 11, // --since-head ID:HEX: check a chain head kept earlier
+    OptionUserLogin = 1u << 12, // no word of its own: --user names a login (or a user id) to filter by
+};
+
+// A row of the audit trail and its chain value, as an auditor keeps them ("ID:HEX").
+struct KeptChainHead {
+    int64_t row = 0;
+    QString value;
 };
 
 struct AdminOptions {
     // Set: the DATABASE argument is this PostgreSQL connection string (--pg), not a file.
     std::optional<QString> pgConnection;
     int64_t userId = 1;
+    std::optional<QString> userText;   // --user as written
     bool xml = false;
     std::optional<QString> name;
     std::optional<QString> kind;
     std::optional<QString> login;
     bool admin = false;
     std::optional<QString> hashCost;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    bool tsv = false;
+    bool head = false;
+    std::optional<KeptChainHead> sinceHead;
 };
 
 // What a command's function is given: its arguments (after the group and command words),

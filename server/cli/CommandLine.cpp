@@ -20,7 +20,34 @@ constexpr OptionSpec Options[] = {
     {"--login", OptionLogin, true},
     {"--admin", OptionAdmin, false},
     {"--hash-cost", OptionHashCost, true},
+    {"--from", OptionFrom, true},
+    {"--to", OptionTo, true},
+    {"--format", OptionFormat, true},
+    {"--head", OptionHead, false},
+    {"--since-head", OptionSinceHead, true},
 };
+
+std::optional<QDate> ParseDay(const QString& text)
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
+
+// "ID:HEX": a row number and a SHA-256 in hex.
+std::optional<KeptChainHead> ParseChainHead(const QString& text)
+{
+    const QString row = text.section(u':', 0, 0);
+    const QString value = text.section(u':', 1).toLower();
+    if (row.isEmpty() || row.size() > 18 || value.size() != 64)
+        return std::nullopt;
+    for (const QChar c : row)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    for (const QChar c : value)
+        if ((c < u'0' || c > u'9') && (c < u'a' || c > u'f'))
+            return std::nullopt;
+    return KeptChainHead{row.toLongLong(), value};
+}
 
 const OptionSpec* FindOption(const QString& word)
 {
@@ -59,15 +86,36 @@ const AdminCommand* FindCommand(const QString& group, const QString& name)
 bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine& line)
 {
     switch (option.bit) {
-    case OptionUser: {
-        const std::optional<int64_t> id = ParseId(value);
-        if (!id) {
-            line.error = QStringLiteral("--user needs a user id (a positive whole number)");
+    case OptionUser:
+        // A user id for most commands, a login too where the command says so: checked once
+        // the command is known.
+        line.options.userText = value;
+        line.options.userId = ParseId(value).value_or(line.options.userId);
+        return true;
+    case OptionFrom:
+    case OptionTo: {
+        const std::optional<QDate> day = ParseDay(value);
+        if (!day) {
+            line.error = QStringLiteral("%1 needs a date yyyy-MM-dd").arg(QLatin1String(option.word));
             return false;
         }
-        line.options.userId = *id;
+        (option.bit == OptionFrom ? line.options.from : line.options.to) = day;
         return true;
     }
+    case OptionFormat:
+        if (value != QLatin1String("table") && value != QLatin1String("tsv")) {
+            line.error = QStringLiteral("--format is table or tsv");
+            return false;
+        }
+        line.options.tsv = value == QLatin1String("tsv");
+        return true;
+    case OptionSinceHead:
+        line.options.sinceHead = ParseChainHead(value);
+        if (!line.options.sinceHead) {
+            line.error = QStringLiteral("--since-head needs ID:HEX, a row number and its chain value as --head prints them");
+            return false;
+        }
+        return true;
     case OptionName:
         line.options.name = value;
         return true;
@@ -86,6 +134,8 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
         return true;
     case OptionXml:
     case OptionAdmin:
+    case OptionHead:
+    case OptionUserLogin:
         break;
     }
     return true;
@@ -129,6 +179,8 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
                 line.options.xml = true;
             else if (option->bit == OptionAdmin)
                 line.options.admin = true;
+            else if (option->bit == OptionHead)
+                line.options.head = true;
             continue;
         }
         if (i + 1 >= words.size()) {
@@ -224,6 +276,16 @@ ParsedCommandLine ParseCommandLine(const QStringList& words)
     }
     if (const unsigned foreign = seen & ~line.command->options) {
         line.error = QStringLiteral("%1 does not apply to %2").arg(OptionWords(foreign), words_);
+        line.command = nullptr;
+        return line;
+    }
+    if ((seen & OptionUser) && !(line.command->options & OptionUserLogin) && !ParseId(*line.options.userText)) {
+        line.error = QStringLiteral("--user needs a user id (a positive whole number)");
+        line.command = nullptr;
+        return line;
+    }
+    if (line.options.from && line.options.to && *line.options.from > *line.options.to) {
+        line.error = QStringLiteral("--from is after --to");
         line.command = nullptr;
         return line;
     }

@@ -99,5 +99,33 @@ TEST_F(ConcurrencyTest, shouldKeepTheTrailInStepOrderWhenRefusalsAndChangesRace)
     EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail")), 1 + Hosts * 2 * Loops);
 }
 
+// Steps on different account sets do not wait for each other, only their trail rows take
+// turns: every row is added after the last one committed, and the chain does not fork.
+TEST_F(ConcurrencyTest, shouldChainTheTrailRowsOfStepsOnDifferentAccountSetsRacing)
+{
+    constexpr int Loops = 30;
+    const std::vector<int> accountSets{12, 13, 14};
+    std::vector<std::unique_ptr<EmbeddedServerConnection>> hosts;
+    for (std::size_t h = 0; h < accountSets.size(); ++h)
+        hosts.push_back(std::make_unique<EmbeddedServerConnection>(Location(), Demo::AdminUser));
+    std::vector<std::thread> threads;
+    for (std::size_t h = 0; h < hosts.size(); ++h)
+        threads.emplace_back([&host = *hosts[h], accountSet = accountSets[h]] {
+            for (int i = 0; i < Loops; ++i)
+                host.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(accountSet, Demo::SwitchDay));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    BusinessServer& server = As(Demo::AdminUser).Server();
+    ChainCheck chain;
+    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(); });
+    const qint64 rows = static_cast<qint64>(accountSets.size()) * Loops;
+    EXPECT_TRUE(chain.holds) << ChainCheckText(chain).toStdString();
+    EXPECT_EQ(chain.chainedRows, rows);
+    EXPECT_EQ(chain.headRow.value_or(0), rows);
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(DISTINCT l_ztbh) FROM audit_trail")), 3);
+}
+
 } // namespace
 } // namespace servertest

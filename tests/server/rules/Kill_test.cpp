@@ -36,16 +36,20 @@ constexpr int ChildTimeoutMs = 120000;
 // anything; about all of them do on any machine, as the kill follows the reports.
 constexpr int LeastCutRoundsInFour = 2;
 
-// The invariants and the replay, read in one snapshot; empty when both hold.
+// The invariants, the replay and the trail's chain, read in one snapshot; empty when all hold.
 std::string Integrity(const StorageLocation& location)
 {
     BusinessServer server(OpenStorage(location));
     std::string broken;
     server.InReadTransaction([&] {
         broken = BrokenSwitchInvariant(server.Database());
-        const QStringList mismatches = AuditTrail(server.Database()).ReplayMismatches();
+        AuditTrail trail(server.Database());
+        const QStringList mismatches = trail.ReplayMismatches();
         if (broken.empty() && !mismatches.isEmpty())
             broken = mismatches.join(u'\n').toStdString();
+        const ChainCheck chain = trail.CheckChain();
+        if (broken.empty() && !chain.holds)
+            broken = ChainCheckText(chain).toStdString();
     });
     return broken;
 }
