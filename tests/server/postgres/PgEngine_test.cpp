@@ -198,12 +198,34 @@ REVOKE UPDATE, DELETE, TRUNCATE ON audit_trail FROM %1;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1;
 )sql";
 
-TEST_F(PgDemoTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
+// The server's role of a team set-up, made for one case and dropped after it.
+class PgServerRoleTest : public PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped())
+            return;
+        FRole = QStringLiteral("vq_server_%1").arg(QString::number(::getpid()));
+        FDatabaseName = Location().target.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
+        Cluster().Exec(QString::fromLatin1(ServerRoleGrants).arg(FRole), FDatabaseName);
+    }
+    void TearDown() override
+    {
+        if (!FRole.isEmpty())
+            Cluster().Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(FRole), FDatabaseName);
+        PgDemoTest::TearDown();
+    }
+    QString AsRole() const { return Cluster().ConnectionString(FDatabaseName, FRole); }
+
+private:
+    QString FRole;
+    QString FDatabaseName;
+};
+
+TEST_F(PgServerRoleTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
 {
-    const QString role = QStringLiteral("vq_server_%1").arg(QString::number(::getpid()));
-    const QString database = Location().target.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
-    Cluster().Exec(QString::fromLatin1(ServerRoleGrants).arg(role), database);
-    const QString asRole = Cluster().ConnectionString(database, role);
+    const QString asRole = AsRole();
     {
         EmbeddedServerConnection host(StorageLocation::Postgres(asRole), Demo::AdminUser);
         EXPECT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
@@ -216,8 +238,30 @@ TEST_F(PgDemoTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
             EXPECT_NE(std::string(error.what()).find("permission denied"), std::string::npos) << error.what();
         }
     }
-    Cluster().Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role), database);
     EXPECT_EQ(TrailRows(), 1);
+}
+
+// The server's role may insert, but not choose a row's number, time or place: the insert
+// that would put a row of its own making before every real one is refused.
+TEST_F(PgServerRoleTest, shouldRefuseTheServerRoleARowNumberedAndDatedByItself)
+{
+    EmbeddedServerConnection host(StorageLocation::Postgres(AsRole()), Demo::AdminUser);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    PgDatabase side(AsRole());
+
+    try {
+        side.Exec("INSERT INTO audit_trail OVERRIDING SYSTEM VALUE "
+                  "SELECT -5, '2019-11-30T00:00:00.000Z', 3, l_ztbh, d_qhrq, vc_method, l_code, "
+                  "'forged: placed before every real row', vc_before, vc_after FROM audit_trail WHERE l_id = 1");
+        ADD_FAILURE() << "the server role placed a row of its own";
+    } catch (const DatabaseError& error) {
+        EXPECT_NE(std::string(error.what()).find("sets l_id, vc_when and vc_chain itself"), std::string::npos)
+            << error.what();
+    }
+
+    EXPECT_EQ(TrailRows(), 2);
+    EXPECT_TRUE(AuditTrail(side).CheckChain().holds);
 }
 
 } // namespace
