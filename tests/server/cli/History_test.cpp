@@ -36,13 +36,7 @@ protected:
                                                           "audit_trail_no_delete; DROP TRIGGER audit_trail_append; %1")
                                                .arg(sql));
     }
-    QList<AuditRow> Rows()
-    {
-        QList<AuditRow> rows;
-        Server().InReadTransaction([&] { rows = AuditTrail(Server().Database()).Rows(); });
-        return rows;
-    }
-    BusinessServer& Server() { return As(Demo::AdminUser).Server(); }
+    QList<AuditRow> Rows() { return TrailRows(Location()); }
 };
 
 TEST_F(HistoryTest, shouldFitATerminalWithUserNamesBesideIdsAndReportBothChecks)

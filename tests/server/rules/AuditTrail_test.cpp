@@ -22,12 +22,7 @@ constexpr int Day = Demo::SwitchDay;
 
 class AuditTrailTest : public DemoServerTest {
 protected:
-    QList<AuditRow> Rows(std::optional<int64_t> accountSet = std::nullopt)
-    {
-        QList<AuditRow> rows;
-        Server().InReadTransaction([&] { rows = AuditTrail(Server().Database()).Rows(accountSet); });
-        return rows;
-    }
+    QList<AuditRow> Rows(std::optional<int64_t> accountSet = std::nullopt) { return TrailRows(Location(), accountSet); }
     QStringList Mismatches()
     {
         QStringList mismatches;
