@@ -112,6 +112,9 @@ TEST(NetworkLoad, sixteenClientsOnTwoInstancesLoseNothingAndTheTrailReplays)
 
     BusinessServer server(OpenStorage(database.Location()));
     AuditTrail trail(server.Database());
+    // The rows of all account sets, added side by side, make one chain.
+    const ChainCheck chain = trail.CheckChain();
+    EXPECT_TRUE(chain.holds) << ChainCheckText(chain).toStdString();
     for (int i = 0; i < AccountSets; ++i) {
         const int accountSet = FirstAccountSet + i;
         SCOPED_TRACE(accountSet);
