@@ -25,10 +25,12 @@ WHERE r.l_id = (SELECT MAX(l_id) FROM audit_trail);
 ALTER TABLE audit_trail ENABLE TRIGGER audit_trail_no_change;
 -- Inserts take turns to their commit (a transaction-scoped lock), so each reads the last row
 -- committed before it and two at once never fork the chain. In READ COMMITTED only: a
--- snapshot older than the lock could miss the row just committed.
+-- snapshot older than the lock could miss the row just committed. The trail is named with its
+-- schema: a session's temporary table of the same name would come first in its search path.
 CREATE FUNCTION vq_audit_trail_append() RETURNS trigger LANGUAGE plpgsql AS $body$
 DECLARE
-    previous audit_trail;
+    previous RECORD;
+    earlier BIGINT;
 BEGIN
     IF NEW.l_id IS NOT NULL OR NEW.vc_when IS NOT NULL OR NEW.vc_chain IS NOT NULL THEN
         RAISE EXCEPTION 'the audit trail sets l_id, vc_when and vc_chain itself';
@@ -37,10 +39,12 @@ BEGIN
         RAISE EXCEPTION 'the audit trail is appended to in READ COMMITTED transactions only';
     END IF;
     PERFORM pg_advisory_xact_lock(7301160422);
-    SELECT * INTO previous FROM audit_trail ORDER BY l_id DESC LIMIT 1;
+    EXECUTE format('SELECT l_id, vc_chain FROM %I.%I ORDER BY l_id DESC LIMIT 1', TG_TABLE_SCHEMA, TG_TABLE_NAME)
+        INTO previous;
+    EXECUTE format('SELECT COUNT(*) FROM %I.%I', TG_TABLE_SCHEMA, TG_TABLE_NAME) INTO earlier;
     NEW.l_id := COALESCE(previous.l_id, 0) + 1;
     NEW.vc_when := to_char(clock_timestamp() AT TIME ZONE 'UTC', 'YYYY-MM-DD"T"HH24:MI:SS.MS"Z"');
-    NEW.vc_chain := vq_trail_chain(COALESCE(previous.vc_chain, (SELECT COUNT(*) FROM audit_trail)::text), NEW);
+    NEW.vc_chain := vq_trail_chain(COALESCE(previous.vc_chain, earlier::text), NEW);
     RETURN NEW;
 END
 $body$;

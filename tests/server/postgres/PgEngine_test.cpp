@@ -264,5 +264,27 @@ TEST_F(PgServerRoleTest, shouldRefuseTheServerRoleARowNumberedAndDatedByItself)
     EXPECT_TRUE(AuditTrail(side).CheckChain().holds);
 }
 
+// A table of its own named like the trail, which a session may make among its temporary
+// tables, does not stand in for the trail's last row: the row is still numbered after the
+// trail's own.
+TEST_F(PgServerRoleTest, shouldNumberARowAfterTheTrailsOwnLastRowWhateverTheSessionNamesLikeIt)
+{
+    EmbeddedServerConnection host(StorageLocation::Postgres(AsRole()), Demo::AdminUser);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    PgDatabase side(AsRole());
+
+    side.Exec("CREATE TEMP TABLE audit_trail (LIKE public.audit_trail); "
+              "INSERT INTO pg_temp.audit_trail(l_id, vc_when, l_user, vc_method, l_code, vc_message, vc_before, "
+              "vc_after, vc_chain) VALUES (-6, '2019-11-30T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, '', '', '', 'ab'); "
+              "INSERT INTO public.audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+              "VALUES (3, 'LCCP_QRQH_ZX', 0, 'placed by the session', '', '')");
+
+    const QList<AuditRow> rows = servertest::TrailRows(Location());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].id, 2);
+    PgDatabase clean(AsRole());
+    EXPECT_TRUE(AuditTrail(clean).CheckChain().holds);
+}
+
 } // namespace
 } // namespace servertest
