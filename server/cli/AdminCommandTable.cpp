@@ -24,8 +24,8 @@ constexpr AdminCommand Table[] = {
      SetDate},
     {"", "history", "DATABASE [ACCOUNT_SET] [--from DATE] [--to DATE] [--user LOGIN] [--format table|tsv]", 1, 2,
      OptionFrom | OptionTo | User | OptionUserLogin | OptionFormat | OptionHead | OptionSinceHead,
-     "print the audit trail of the switch steps, check its replay and its chain (--head: print the chain's head "
-     "ID:HEX; --since-head ID:HEX: check a head kept earlier)",
+     "print the audit trail of the switch steps, check its replay and its chains, one per account set (--head: "
+     "print each chain's head, SET ID:HEX; --since-head FILE|LINES: check the heads kept earlier)",
      History},
     {"account-set", "list", "DATABASE", 1, 1, 0, "list the account sets", AccountSetList},
     {"account-set", "add", "DATABASE ID NAME fund|management", 4, 4, 0, "add an account set", AccountSetAdd},

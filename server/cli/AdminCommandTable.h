@@ -31,15 +31,9 @@ enum AdminOption : unsigned {
     OptionFrom = 1u << 7,       // --from DATE, --to DATE: rows of those days only
     OptionTo = 1u << 8,
     OptionFormat = 1u << 9,     // --format table|tsv
-    OptionHead = 1u << 10,      // --head: print the trail's chain head only
-    OptionSinceHead = 1u << 11, // --since-head ID:HEX: check a chain head kept earlier
+    OptionHead = 1u << 10,      // --head: print the heads of the trail's chains only
+    OptionSinceHead = 1u << 11, // --since-head FILE|LINES: check the chain heads kept earlier
     OptionUserLogin = 1u << 12, // no word of its own: --user names a login (or a user id) to filter by
-};
-
-// A row of the audit trail and its chain value, as an auditor keeps them ("ID:HEX").
-struct KeptChainHead {
-    int64_t row = 0;
-    QString value;
 };
 
 struct AdminOptions {
@@ -57,7 +51,7 @@ struct AdminOptions {
     std::optional<QDate> to;
     bool tsv = false;
     bool head = false;
-    std::optional<KeptChainHead> sinceHead;
+    std::optional<QString> sinceHead;   // a file of chain heads, or the lines, as --head prints them
 };
 
 // What a command's function is given: its arguments (after the group and command words),

@@ -33,22 +33,6 @@ std::optional<QDate> ParseDay(const QString& text)
     return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
 }
 
-// "ID:HEX": a row number and a SHA-256 in hex.
-std::optional<KeptChainHead> ParseChainHead(const QString& text)
-{
-    const QString row = text.section(u':', 0, 0);
-    const QString value = text.section(u':', 1).toLower();
-    if (row.isEmpty() || row.size() > 18 || value.size() != 64)
-        return std::nullopt;
-    for (const QChar c : row)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    for (const QChar c : value)
-        if ((c < u'0' || c > u'9') && (c < u'a' || c > u'f'))
-            return std::nullopt;
-    return KeptChainHead{row.toLongLong(), value};
-}
-
 const OptionSpec* FindOption(const QString& word)
 {
     for (const OptionSpec& option : Options)
@@ -110,11 +94,7 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
         line.options.tsv = value == QLatin1String("tsv");
         return true;
     case OptionSinceHead:
-        line.options.sinceHead = ParseChainHead(value);
-        if (!line.options.sinceHead) {
-            line.error = QStringLiteral("--since-head needs ID:HEX, a row number and its chain value as --head prints them");
-            return false;
-        }
+        line.options.sinceHead = value;
         return true;
     case OptionName:
         line.options.name = value;

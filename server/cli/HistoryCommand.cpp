@@ -1,8 +1,9 @@
 // vqserver history: the audit trail as a table that fits a terminal (or as tab-separated
-// values for tools), with its two checks: it replays to the switch records, and its chain
-// holds.
+// values for tools), with its two checks: it replays to the switch records, and its chains
+// (one per account set) hold.
 #include "AdminCommands_p.h"
 #include "CommandLine.h"
+#include "KeptChainHeads.h"
 #include "RecordTable.h"
 
 #include "AuditTrail.h"
@@ -115,13 +116,32 @@ const QStringList TsvHeader{QStringLiteral("l_id"),      QStringLiteral("vc_when
                             QStringLiteral("vc_method"), QStringLiteral("l_code"),    QStringLiteral("vc_message"),
                             QStringLiteral("vc_before"), QStringLiteral("vc_after"),  QStringLiteral("vc_chain")};
 
-// What the two checks found, and the kept head's check when one was given.
+// What the two checks found, and the kept heads' check when heads were given.
 struct HistoryChecks {
     qsizetype replayedRows = 0;
     QStringList mismatches;
     ChainCheck chain;
-    QString keptHeadNow;   // the chain value the kept head's row has now
+    QStringList headsChanged;   // one line for each kept head whose row no longer has its value
 };
+
+// Each kept head's row must still have the value kept: the chain hashes every row of its set
+// before it, so the set's trail up to there is as it was.
+QStringList ChangedHeads(AuditTrail& trail, const QList<ChainHead>& kept)
+{
+    QStringList lines;
+    for (const ChainHead& head : kept) {
+        const QString now = trail.ChainValueOf(head.row);
+        if (now == head.value)
+            continue;
+        lines.append(now.isEmpty()
+                         ? QStringLiteral("链头核对：%1的链头第 %2 行已不在链中").arg(ChainName(head.accountSetId)).arg(head.row)
+                         : QStringLiteral("链头核对：%1的链头第 %2 行的链值已不是所记的值，为 %3")
+                               .arg(ChainName(head.accountSetId))
+                               .arg(head.row)
+                               .arg(now));
+    }
+    return lines;
+}
 
 // Writes the rows the filter shows, in one read of the trail for tab-separated values, two
 // (to measure the columns, then to write them) for the table; answers how many rows of the
@@ -159,43 +179,38 @@ qsizetype WriteRows(AuditTrail& trail, const AdminInvocation& call, std::optiona
 }
 
 // Prints the checks; answers whether all agree.
-bool ReportChecks(const HistoryChecks& checks, const std::optional<KeptChainHead>& keptHead, QTextStream& out)
+bool ReportChecks(const HistoryChecks& checks, const std::optional<QList<ChainHead>>& kept, QTextStream& out)
 {
-    bool agree = checks.mismatches.isEmpty() && checks.chain.holds;
     if (checks.mismatches.isEmpty())
         out << QStringLiteral("回放核对：%1 行轨迹与切换记录一致\n").arg(checks.replayedRows);
     else
         out << QStringLiteral("回放核对：轨迹与切换记录不一致：\n") << checks.mismatches.join(u'\n') << '\n';
     out << ChainCheckText(checks.chain) << '\n';
-    if (keptHead) {
-        if (checks.keptHeadNow == keptHead->value) {
-            out << QStringLiteral("链头核对：第 %1 行的链值与所记一致\n").arg(keptHead->row);
-        } else {
-            agree = false;
-            out << (checks.keptHeadNow.isEmpty()
-                        ? QStringLiteral("链头核对：第 %1 行已不在链中\n").arg(keptHead->row)
-                        : QStringLiteral("链头核对：第 %1 行的链值已不是所记的值，为 %2\n")
-                              .arg(keptHead->row)
-                              .arg(checks.keptHeadNow));
-        }
+    if (kept) {
+        if (checks.headsChanged.isEmpty())
+            out << QStringLiteral("链头核对：所记 %1 个链头的链值都与所记一致\n").arg(kept->size());
+        else
+            out << checks.headsChanged.join(u'\n') << '\n';
     }
-    return agree;
+    return checks.mismatches.isEmpty() && checks.chain.holds && checks.headsChanged.isEmpty();
 }
 
-// history --head: the last chained row and its value, once the chain is found whole.
-int PrintHead(const AdminInvocation& call, BusinessServer& server)
+// history --head: the last chained row of each chain (of one account set's, when it is named)
+// and its value, once the chains are found whole.
+int PrintHeads(const AdminInvocation& call, BusinessServer& server, std::optional<int64_t> accountSet)
 {
     ChainCheck chain;
-    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(); });
+    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(accountSet); });
     if (!chain.holds) {
         call.err << ChainCheckText(chain) << '\n';
         return AdminExit::Refused;
     }
-    if (!chain.headRow) {
+    if (chain.heads.isEmpty()) {
         call.err << "vqserver: the audit trail has no chained row yet\n";
         return AdminExit::Error;
     }
-    call.out << *chain.headRow << ':' << chain.headValue << '\n';
+    for (const ChainHead& head : chain.heads)
+        call.out << ChainHeadLine(head) << '\n';
     return AdminExit::Ok;
 }
 
@@ -212,13 +227,22 @@ int History(const AdminInvocation& call)
         }
     }
     const AdminOptions& options = call.options;
-    if (options.head && (accountSet || options.from || options.to || options.userText || options.tsv || options.sinceHead)) {
-        call.err << "vqserver: history --head takes the database and nothing more\n";
+    if (options.head && (options.from || options.to || options.userText || options.tsv || options.sinceHead)) {
+        call.err << "vqserver: history --head takes the database and an account set, nothing more\n";
         return AdminExit::Error;
+    }
+    std::optional<QList<ChainHead>> kept;
+    if (options.sinceHead) {
+        QString error;
+        kept = ReadKeptChainHeads(*options.sinceHead, error);
+        if (!kept) {
+            call.err << "vqserver: " << error << '\n';
+            return AdminExit::Error;
+        }
     }
     BusinessServer server(OpenStorage(DatabaseLocation(call)));
     if (options.head)
-        return PrintHead(call, server);
+        return PrintHeads(call, server, accountSet);
     HistoryFilter filter;
     if (options.from)
         filter.from = options.from->toString(Qt::ISODate);
@@ -239,16 +263,16 @@ int History(const AdminInvocation& call)
         AuditTrail trail(db);
         checks.replayedRows = WriteRows(trail, call, accountSet, filter, UserNames(db));
         checks.mismatches = trail.ReplayMismatches(accountSet);
-        checks.chain = trail.CheckChain();
-        if (options.sinceHead)
-            checks.keptHeadNow = trail.ChainValueOf(options.sinceHead->row);
+        checks.chain = trail.CheckChain(accountSet);
+        if (kept)
+            checks.headsChanged = ChangedHeads(trail, *kept);
     });
     if (unknownUser) {
         call.err << "vqserver: no login or user " << ShownWord(*options.userText) << '\n';
         return AdminExit::Error;
     }
     // Tab-separated values stay alone on the output, for the tools that read them.
-    return ReportChecks(checks, options.sinceHead, options.tsv ? call.err : call.out) ? AdminExit::Ok
+    return ReportChecks(checks, kept, options.tsv ? call.err : call.out) ? AdminExit::Ok
                                                                                       : AdminExit::Refused;
 }
 

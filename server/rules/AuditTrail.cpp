@@ -53,9 +53,13 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
     // query's whole answer at once (libpq) holds one batch, never the trail. The caller's read
     // transaction keeps the batches one snapshot.
     constexpr int64_t BatchRows = 4096;
-    Statement& query = FDb.Prepare(
-        "SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after, vc_chain "
-        "FROM audit_trail WHERE (?1 = 0 OR l_ztbh = ?1) AND l_id > ?2 ORDER BY l_id LIMIT ?3");
+    // One account set's rows are read by the account set's index, none of the other sets'.
+    Statement& query =
+        accountSetId
+            ? FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, "
+                          "vc_after, vc_chain FROM audit_trail WHERE l_ztbh = ?1 AND l_id > ?2 ORDER BY l_id LIMIT ?3")
+            : FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, "
+                          "vc_after, vc_chain FROM audit_trail WHERE ?1 = 0 AND l_id > ?2 ORDER BY l_id LIMIT ?3");
     AuditRow row;
     std::optional<int64_t> last;
     for (int64_t read = BatchRows; read == BatchRows;) {
@@ -117,10 +121,10 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
     return mismatches;
 }
 
-ChainCheck AuditTrail::CheckChain()
+ChainCheck AuditTrail::CheckChain(std::optional<int64_t> accountSetId)
 {
     TrailChainChecker checker;
-    ForEachRow(std::nullopt, [&checker](const AuditRow& row) { checker.Take(row); });
+    ForEachRow(accountSetId, [&checker](const AuditRow& row) { checker.Take(row); });
     return checker.Result();
 }
 

@@ -2,7 +2,8 @@
 // The audit trail: one row for every switch step, check and execution alike, appended in the
 // step's own transaction: when, which user, account set, switch date, method, answer code and
 // message, and the switch record before and after. The tables refuse UPDATE and DELETE; the
-// database numbers, dates and chains each row as it adds it after the last (TrailChain.h).
+// database numbers, dates and chains each row as it adds it after the last of its account set
+// (TrailChain.h).
 // The trail replays: starting from each record's state before its first step and applying the
 // steps in order gives the switch records as they are.
 #include "AuditRow.h"
@@ -38,8 +39,9 @@ public:
     // the trail replays to the records. Reads the trail as a stream: it keeps one text per switch
     // record, whatever the trail's length.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId = std::nullopt);
-    // Whether the chain of the whole trail holds, and where it first breaks; read as a stream.
-    ChainCheck CheckChain();
+    // Whether the chains of the whole trail (with no argument), or the chain of one account set,
+    // hold, and where the first breaks; read as a stream, one account set's rows only for one.
+    ChainCheck CheckChain(std::optional<int64_t> accountSetId = std::nullopt);
     // The chain value row `id` has now; empty when there is no such row or it is not chained.
     QString ChainValueOf(int64_t id);
 

@@ -48,42 +48,58 @@ void TrailChainChecker::Take(const AuditRow& row)
 {
     if (!FResult.holds)
         return;
-    if (!FLastId) {
+    SetChain& chain = FChains[row.accountSetId];
+    if (!chain.lastRow) {
         if (row.chain.isEmpty()) {
+            ++chain.notChainedRows;
             ++FResult.notChainedRows;
             return;
         }
-        if (row.chain != TrailChainValue(QString::number(FResult.notChainedRows), row))
-            return Break(row.id, QStringLiteral("链的首行与其前 %1 行未入链的行对不上：此行或其前的行被改动、删去或添加过")
-                                     .arg(FResult.notChainedRows));
+        if (row.chain != TrailChainValue(QString::number(chain.notChainedRows), row))
+            return Break(row, QStringLiteral("链的首行与其前 %1 行未入链的行对不上：此行或其前的行被改动、删去或添加过")
+                                  .arg(chain.notChainedRows));
     } else if (row.chain.isEmpty()) {
-        return Break(row.id, QStringLiteral("此行没有链值：它是后来添加的"));
-    } else if (row.id != *FLastId + 1) {
-        return Break(row.id, QStringLiteral("第 %1 行之后少了 %2 行").arg(*FLastId).arg(row.id - *FLastId - 1));
-    } else if (row.chain != TrailChainValue(FLastValue, row)) {
-        return Break(row.id, QStringLiteral("链值不符：此行被改动过，或是添加的，或其前一行被删去"));
+        return Break(row, QStringLiteral("此行没有链值：它是后来添加的"));
+    } else if (row.chain != TrailChainValue(chain.lastValue, row)) {
+        return Break(row, QStringLiteral("链值不符：此行被改动过，或是添加的，或同一链中它的前一行被删去"));
     }
     ++FResult.chainedRows;
-    FLastId = row.id;
-    FLastValue = row.chain;
-    FResult.headRow = row.id;
-    FResult.headValue = row.chain;
+    chain.lastRow = row.id;
+    chain.lastValue = row.chain;
 }
 
-void TrailChainChecker::Break(int64_t row, const QString& problem)
+ChainCheck TrailChainChecker::Result() const
+{
+    ChainCheck result = FResult;
+    if (result.holds)
+        for (const auto& [accountSetId, chain] : FChains)
+            if (chain.lastRow)
+                result.heads.append(ChainHead{accountSetId, *chain.lastRow, chain.lastValue});
+    return result;
+}
+
+void TrailChainChecker::Break(const AuditRow& row, const QString& problem)
 {
     FResult.holds = false;
-    FResult.brokenAt = row;
+    FResult.brokenAt = row.id;
+    FResult.brokenAccountSet = row.accountSetId;
     FResult.problem = problem;
-    FResult.headRow.reset();
-    FResult.headValue.clear();
+    FChains.clear();
+}
+
+QString ChainName(const std::optional<int64_t>& accountSetId)
+{
+    return accountSetId ? QStringLiteral("账套 %1 ").arg(*accountSetId) : QStringLiteral("无账套的行");
 }
 
 QString ChainCheckText(const ChainCheck& check)
 {
     if (!check.holds)
-        return QStringLiteral("链值核对：链在第 %1 行断开：%2").arg(*check.brokenAt).arg(check.problem);
-    QString text = QStringLiteral("链值核对：%1 行链值相连一致").arg(check.chainedRows);
+        return QStringLiteral("链值核对：%1的链在第 %2 行断开：%3")
+            .arg(ChainName(check.brokenAccountSet))
+            .arg(*check.brokenAt)
+            .arg(check.problem);
+    QString text = QStringLiteral("链值核对：%1 条链共 %2 行链值相连一致").arg(check.heads.size()).arg(check.chainedRows);
     if (check.notChainedRows > 0)
         text += QStringLiteral("；其前 %1 行写于链值之前，未入链").arg(check.notChainedRows);
     return text;

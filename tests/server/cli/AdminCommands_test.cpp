@@ -163,8 +163,14 @@ INSTANTIATE_TEST_SUITE_P(
                        "--from is after --to"},
         RefusedCommand{"HistoryOfNoLogin", {"history", "DB", "--user", "nobody"}, "no login or user nobody"},
         RefusedCommand{"HistoryInAnotherFormat", {"history", "DB", "--format", "csv"}, "--format is table or tsv"},
-        RefusedCommand{"HistoryOfAHeadWithoutValue", {"history", "DB", "--since-head", "3"}, "--since-head needs ID:HEX"},
-        RefusedCommand{"HistoryHeadOfAnAccountSet", {"history", "DB", "12", "--head"}, "--head takes the database"},
+        RefusedCommand{"HistoryOfAHeadWithoutValue", {"history", "DB", "--since-head", "12 3"},
+                       "--since-head needs a file of chain heads, or the lines"},
+        RefusedCommand{"HistoryOfAHeadWithoutAccountSet",
+                       {"history", "DB", "--since-head", "3:" + QString(64, u'a')},
+                       "line 1 is not one"},
+        RefusedCommand{"HistoryOfNoHead", {"history", "DB", "--since-head", "\n"}, "was given no chain head"},
+        RefusedCommand{"HistoryHeadOfADay", {"history", "DB", "12", "--head", "--from", "2019-12-01"},
+                       "--head takes the database and an account set, nothing more"},
         RefusedCommand{"HeadOfAnEmptyTrail", {"history", "DB", "--head"}, "no chained row yet"}),
     [](const ::testing::TestParamInfo<RefusedCommand>& info) { return std::string(info.param.name); });
 

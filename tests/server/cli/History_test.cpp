@@ -7,6 +7,9 @@
 #include "DemoDatabase.h"
 #include "RecordTable.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace servertest {
 namespace {
 
@@ -56,7 +59,7 @@ TEST_F(HistoryTest, shouldFitATerminalWithUserNamesBesideIdsAndReportBothChecks)
     // the narrowest column a wrapped column gets at least starting on its own line.
     for (const QString& word : Rows().last().after.split(u' '))
         EXPECT_TRUE(history.out.contains(word.left(TextTableWriter::MinimumWrapWidth))) << word.toStdString();
-    EXPECT_TRUE(history.out.contains(QStringLiteral("(4 行)\n回放核对：4 行轨迹与切换记录一致\n链值核对：5 行链值相连一致\n")))
+    EXPECT_TRUE(history.out.contains(QStringLiteral("(4 行)\n回放核对：4 行轨迹与切换记录一致\n链值核对：1 条链共 4 行链值相连一致\n")))
         << history.out.toStdString();
 }
 
@@ -79,7 +82,7 @@ TEST_F(HistoryTest, shouldWriteTabSeparatedValuesAloneOnTheOutput)
         EXPECT_EQ(fields[11], rows[i - 1].chain);
     }
     EXPECT_EQ(lines[2].section(u'\t', 2, 3), QStringLiteral("3\t李复核"));
-    EXPECT_TRUE(history.err.contains(QStringLiteral("链值核对：5 行链值相连一致"))) << history.err.toStdString();
+    EXPECT_TRUE(history.err.contains(QStringLiteral("链值核对：2 条链共 5 行链值相连一致"))) << history.err.toStdString();
 }
 
 // The filters choose the rows shown; the checks still cover the whole trail.
@@ -156,21 +159,25 @@ TEST_P(HistoryTamperingTest, shouldNameTheRowWhereTheChainBreaks)
     EXPECT_TRUE(history.out.contains(QString::fromUtf8(GetParam().found))) << history.out.toStdString();
 }
 
+// Rows 1, 2, 3 and 5 are account set 12's, row 4 is 13's.
 INSTANTIATE_TEST_SUITE_P(
     ByTheOwner, HistoryTamperingTest,
     ::testing::Values(
         Tampering{"FieldChanged", "UPDATE audit_trail SET l_code = 0, vc_message = '' WHERE l_id = 2",
-                  "链值核对：链在第 2 行断开：链值不符"},
-        Tampering{"RowDeleted", "DELETE FROM audit_trail WHERE l_id = 3", "链值核对：链在第 4 行断开：第 2 行之后少了 1 行"},
+                  "链值核对：账套 12 的链在第 2 行断开：链值不符"},
+        Tampering{"RowDeleted", "DELETE FROM audit_trail WHERE l_id = 3", "链值核对：账套 12 的链在第 5 行断开：链值不符"},
+        Tampering{"FieldOfTheOtherSetChanged", "UPDATE audit_trail SET vc_message = '' WHERE l_id = 4",
+                  "链值核对：账套 13 的链在第 4 行断开：链的首行"},
         Tampering{"RowPlacedBeforeEveryRow",
                   "INSERT INTO audit_trail(l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, "
                   "vc_before, vc_after) SELECT -5, '2019-11-30T00:00:00.000Z', 3, l_ztbh, d_qhrq, vc_method, l_code, "
                   "'forged: placed before every real row', vc_before, vc_after FROM audit_trail WHERE l_id = 1",
-                  "链值核对：链在第 1 行断开：链的首行与其前 1 行未入链的行对不上"},
+                  "链值核对：账套 12 的链在第 1 行断开：链的首行与其前 1 行未入链的行对不上"},
         Tampering{"UnchainedRowAdded",
-                  "INSERT INTO audit_trail(l_id, vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
-                  "VALUES (6, '2030-01-01T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, 'forged', '', '')",
-                  "链值核对：链在第 6 行断开：此行没有链值"}),
+                  "INSERT INTO audit_trail(l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, "
+                  "vc_before, vc_after) VALUES (6, '2030-01-01T00:00:00.000Z', 3, 12, 43800, 'LCCP_QRQH_ZX', 0, "
+                  "'forged', '', '')",
+                  "链值核对：账套 12 的链在第 6 行断开：此行没有链值"}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 // A row slipped in between two, its chain value made right by someone who knows how: the
@@ -192,38 +199,52 @@ TEST_F(HistoryTest, shouldFindARowSlippedInBetweenTwoWithAWellMadeChainValue)
     const CommandOutput history = Run({"history", "DB"});
 
     EXPECT_EQ(history.status, 2);
-    EXPECT_TRUE(history.out.contains(QStringLiteral("链值核对：链在第 3 行断开：链值不符"))) << history.out.toStdString();
+    EXPECT_TRUE(history.out.contains(QStringLiteral("链值核对：账套 12 的链在第 3 行断开：链值不符"))) << history.out.toStdString();
 }
 
-// The head an auditor kept: still there while the trail only grows; gone when the owner
-// rewrote the chain from an earlier row on, which the chain alone cannot see.
-TEST_F(HistoryTest, shouldCheckAKeptHeadAgainstATrailRewrittenWholeByItsOwner)
+// The heads an auditor kept, one a chain: still there while the trail only grows; changed
+// where the owner rewrote a set's chain from an earlier row on, which the chain alone cannot see.
+TEST_F(HistoryTest, shouldCheckKeptHeadsAgainstAChainRewrittenWholeByItsOwner)
 {
     MakeTrail();
     const CommandOutput head = Run({"history", "DB", "--head"});
     ASSERT_EQ(head.status, 0) << head.err.toStdString();
-    const QString kept = head.out.trimmed();
-    EXPECT_EQ(kept, QStringLiteral("5:") + Rows().last().chain);
+    QList<AuditRow> rows = Rows();
+    EXPECT_EQ(head.out, QStringLiteral("12 5:%1\n13 4:%2\n").arg(rows[4].chain, rows[3].chain));
+    EXPECT_EQ(Run({"history", "DB", "13", "--head"}).out, QStringLiteral("13 4:%1\n").arg(rows[3].chain));
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day + 1)).code, 0);
 
-    const CommandOutput grown = Run({"history", "DB", "--since-head", kept});
-    EXPECT_EQ(grown.status, 0) << grown.out.toStdString();
-    EXPECT_TRUE(grown.out.contains(QStringLiteral("链头核对：第 5 行的链值与所记一致"))) << grown.out.toStdString();
+    const CommandOutput grown = Run({"history", "DB", "--since-head", head.out});
+    EXPECT_EQ(grown.status, 0) << grown.out.toStdString() << grown.err.toStdString();
+    EXPECT_TRUE(grown.out.contains(QStringLiteral("链头核对：所记 2 个链头的链值都与所记一致"))) << grown.out.toStdString();
 
-    // The owner changes row 2 and makes every chain value from there on right again.
-    QList<AuditRow> rows = Rows();
+    // The owner changes row 2 and makes every chain value of set 12 from there on right again.
+    rows = Rows();
     rows[1].message = QStringLiteral("rewritten");
     QStringList updates{QStringLiteral("UPDATE audit_trail SET vc_message = 'rewritten' WHERE l_id = 2")};
+    QString previous = rows[0].chain;
     for (qsizetype i = 1; i < rows.size(); ++i) {
-        rows[i].chain = TrailChainValue(rows[i - 1].chain, rows[i]);
-        updates.append(QStringLiteral("UPDATE audit_trail SET vc_chain = '%1' WHERE l_id = %2").arg(rows[i].chain).arg(rows[i].id));
+        AuditRow& row = rows[i];
+        if (row.accountSetId != Set12)
+            continue;
+        row.chain = TrailChainValue(previous, row);
+        previous = row.chain;
+        updates.append(QStringLiteral("UPDATE audit_trail SET vc_chain = '%1' WHERE l_id = %2").arg(row.chain).arg(row.id));
     }
     TamperAsOwner(updates.join(QStringLiteral("; ")));
+    QTemporaryDir dir;
+    QFile kept(dir.filePath(QStringLiteral("heads")));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write(head.out.toUtf8());
+    kept.close();
 
-    const CommandOutput rewritten = Run({"history", "DB", "--since-head", kept});
+    const CommandOutput rewritten = Run({"history", "DB", "--since-head", kept.fileName()});
     EXPECT_EQ(rewritten.status, 2);
-    EXPECT_TRUE(rewritten.out.contains(QStringLiteral("链值核对：6 行链值相连一致"))) << rewritten.out.toStdString();
-    EXPECT_TRUE(rewritten.out.contains(QStringLiteral("链头核对：第 5 行的链值已不是所记的值，为 ") + rows[4].chain));
+    EXPECT_TRUE(rewritten.out.contains(QStringLiteral("链值核对：2 条链共 6 行链值相连一致"))) << rewritten.out.toStdString();
+    EXPECT_TRUE(rewritten.out.contains(QStringLiteral("链头核对：账套 12 的链头第 5 行的链值已不是所记的值，为 ") +
+                                       rows[4].chain))
+        << rewritten.out.toStdString();
+    EXPECT_FALSE(rewritten.out.contains(QStringLiteral("账套 13 的链头"))) << rewritten.out.toStdString();
 }
 
 } // namespace

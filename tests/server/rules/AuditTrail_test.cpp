@@ -11,6 +11,7 @@
 #include <QDateTime>
 
 #include <limits>
+#include <map>
 
 namespace servertest {
 namespace {
@@ -164,30 +165,47 @@ TEST_F(AuditTrailTest, shouldKeepNoRowOfAStepWhoseTransactionFailed)
     EXPECT_TRUE(Rows().isEmpty());
 }
 
-// The database numbers, dates and chains each row: ids one past the last, times of the
-// database clock in order, and a chain the checker finds whole from the first row.
-TEST_F(AuditTrailTest, shouldNumberDateAndChainEveryRowItself)
+// The database numbers, dates and chains each row: numbers that rise, times of the database
+// clock in order, and one chain for each account set (and one for the rows without one), each
+// row chained after the last of its own set; the checker finds them whole, all or one.
+TEST_F(AuditTrailTest, shouldNumberDateAndChainEveryRowAfterTheLastOfItsAccountSet)
 {
     const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
-    for (const char* method : {"LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX", "LCCP_QRQH_ZX", "LCCP_CXQH_JY"})
-        Call(QString::fromLatin1(method), SwitchRequest(Set12, Day));
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(13, Day + 1)).code, -9);
+    Call(QStringLiteral("LCCP_QRQH_JY"), QStringLiteral("<Param l_ztbh=\"x\"/>"));
+    ASSERT_EQ(Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(13, Day + 1)).code, -9);
 
     const QList<AuditRow> rows = Rows();
-    ASSERT_EQ(rows.size(), 4);
-    QString previous = QStringLiteral("0");
+    ASSERT_EQ(rows.size(), 5);
+    std::map<std::optional<int64_t>, QString> previous;
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        EXPECT_EQ(rows[i].id, i + 1);
-        EXPECT_EQ(rows[i].chain, TrailChainValue(previous, rows[i])) << rows[i].id;
-        previous = rows[i].chain;
+        EXPECT_TRUE(i == 0 || rows[i].id > rows[i - 1].id) << rows[i].id;
+        const auto last = previous.find(rows[i].accountSetId);
+        EXPECT_EQ(rows[i].chain, TrailChainValue(last == previous.end() ? QStringLiteral("0") : last->second, rows[i]))
+            << rows[i].id;
+        previous[rows[i].accountSetId] = rows[i].chain;
         const QDateTime when = QDateTime::fromString(rows[i].when, Qt::ISODateWithMs);
         EXPECT_TRUE(when.isValid() && when >= start && when <= QDateTime::currentDateTimeUtc()) << rows[i].when.toStdString();
         EXPECT_TRUE(i == 0 || rows[i].when >= rows[i - 1].when) << rows[i].when.toStdString();
     }
-    ChainCheck chain;
-    Server().InReadTransaction([&] { chain = AuditTrail(Server().Database()).CheckChain(); });
-    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：4 行链值相连一致"));
-    EXPECT_EQ(chain.headRow.value_or(0), 4);
-    EXPECT_EQ(chain.headValue, rows[3].chain);
+    ChainCheck whole;
+    ChainCheck ofSet13;
+    Server().InReadTransaction([&] {
+        whole = AuditTrail(Server().Database()).CheckChain();
+        ofSet13 = AuditTrail(Server().Database()).CheckChain(13);
+    });
+    EXPECT_EQ(ChainCheckText(whole), QStringLiteral("链值核对：3 条链共 5 行链值相连一致"));
+    const auto headText = [](std::optional<int64_t> set, int64_t row, const QString& value) {
+        return QStringLiteral("%1 %2:%3").arg(set ? QString::number(*set) : QStringLiteral("-")).arg(row).arg(value);
+    };
+    QStringList heads;
+    for (const ChainHead& head : whole.heads)
+        heads.append(headText(head.accountSetId, head.row, head.value));
+    EXPECT_EQ(heads, QStringList({headText(std::nullopt, rows[2].id, rows[2].chain),
+                                  headText(Set12, rows[3].id, rows[3].chain), headText(13, rows[4].id, rows[4].chain)}));
+    EXPECT_EQ(ChainCheckText(ofSet13), QStringLiteral("链值核对：1 条链共 2 行链值相连一致"));
 }
 
 // Whoever writes the table gives only a step's fields: a row that names its own time or chain
@@ -250,9 +268,9 @@ TEST_F(AuditTrailTest, shouldAddARowAfterTheLastWhateverNumberTheInsertGives)
     EXPECT_TRUE(AuditTrail(*side).CheckChain().holds);
 }
 
-// A trail written before the chain: its rows stay as they were, not chained, and the chain
-// starts at its last row.
-TEST(AuditTrailMigrationTest, shouldChainAnOlderTrailFromItsLastRowOn)
+// A trail written before the chain: its rows stay as they were, not chained, and each account
+// set's chain starts at that set's last row.
+TEST(AuditTrailMigrationTest, shouldChainAnOlderTrailFromEachAccountSetsLastRowOn)
 {
     QTemporaryDir dir;
     TestDatabase database(dir.path());
@@ -262,7 +280,8 @@ TEST(AuditTrailMigrationTest, shouldChainAnOlderTrailFromItsLastRowOn)
         old->Exec("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, "
                   "vc_after) VALUES ('2019-12-01T01:00:00.000Z', 1, 12, 43800, 'LCCP_DRZWWC_JY', 0, '校验通过', '', ''), "
                   "('2019-12-01T02:00:00.000Z', 2, 12, 43800, 'LCCP_DRZWWC_JY', -9, '凭证未审核', '', ''), "
-                  "('2019-12-01T03:00:00.000Z', 3, NULL, NULL, 'LCCP_QRQH_JY', -1, '请求不全', '', '')");
+                  "('2019-12-01T03:00:00.000Z', 3, NULL, NULL, 'LCCP_QRQH_JY', -1, '请求不全', '', ''), "
+                  "('2019-12-01T04:00:00.000Z', 2, 12, 43800, 'LCCP_DRZWWC_JY', -9, '凭证未审核', '', '')");
     }
     BusinessServer server{OpenStorage(database.Location())};
     ASSERT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
@@ -273,16 +292,19 @@ TEST(AuditTrailMigrationTest, shouldChainAnOlderTrailFromItsLastRowOn)
         chain = trail.CheckChain();
         rows = trail.Rows();
     });
-    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：1 行链值相连一致；其前 2 行写于链值之前，未入链"));
-    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：2 条链共 2 行链值相连一致；其前 2 行写于链值之前，未入链"));
+    ASSERT_EQ(rows.size(), 4);
     EXPECT_TRUE(rows[0].chain.isEmpty() && rows[1].chain.isEmpty());
+    EXPECT_EQ(rows[3].chain, TrailChainValue(QStringLiteral("2"), rows[3]));
+    EXPECT_EQ(rows[2].chain, TrailChainValue(QStringLiteral("0"), rows[2]));
     EXPECT_EQ(rows[2].when, QStringLiteral("2019-12-01T03:00:00.000Z"));
 
     server.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(12, Day), 1);
 
-    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(); });
-    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：2 行链值相连一致；其前 2 行写于链值之前，未入链"));
-    EXPECT_EQ(chain.headRow.value_or(0), 4);
+    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(12); });
+    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：1 条链共 2 行链值相连一致；其前 2 行写于链值之前，未入链"));
+    ASSERT_EQ(chain.heads.size(), 1);
+    EXPECT_EQ(chain.heads[0].row, 5);
 }
 
 } // namespace

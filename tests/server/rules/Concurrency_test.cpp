@@ -99,8 +99,8 @@ TEST_F(ConcurrencyTest, shouldKeepTheTrailInStepOrderWhenRefusalsAndChangesRace)
     EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail")), 1 + Hosts * 2 * Loops);
 }
 
-// Steps on different account sets do not wait for each other, only their trail rows take
-// turns: every row is added after the last one committed, and the chain does not fork.
+// Steps on different account sets racing: each row is added after the last one committed of
+// its own set, and no set's chain forks.
 TEST_F(ConcurrencyTest, shouldChainTheTrailRowsOfStepsOnDifferentAccountSetsRacing)
 {
     constexpr int Loops = 30;
@@ -120,11 +120,12 @@ TEST_F(ConcurrencyTest, shouldChainTheTrailRowsOfStepsOnDifferentAccountSetsRaci
     BusinessServer& server = As(Demo::AdminUser).Server();
     ChainCheck chain;
     server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(); });
-    const qint64 rows = static_cast<qint64>(accountSets.size()) * Loops;
     EXPECT_TRUE(chain.holds) << ChainCheckText(chain).toStdString();
-    EXPECT_EQ(chain.chainedRows, rows);
-    EXPECT_EQ(chain.headRow.value_or(0), rows);
-    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(DISTINCT l_ztbh) FROM audit_trail")), 3);
+    EXPECT_EQ(chain.chainedRows, static_cast<qint64>(accountSets.size()) * Loops);
+    ASSERT_EQ(chain.heads.size(), static_cast<qsizetype>(accountSets.size()));
+    for (std::size_t h = 0; h < accountSets.size(); ++h)
+        EXPECT_EQ(chain.heads[static_cast<qsizetype>(h)].row,
+                  QueryInt(Location(), QStringLiteral("SELECT MAX(l_id) FROM audit_trail WHERE l_ztbh = %1").arg(accountSets[h])));
 }
 
 } // namespace
