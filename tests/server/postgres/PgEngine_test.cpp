@@ -11,6 +11,11 @@
 #include "PgTestCluster.h"
 #include "Schema.h"
 
+#include <QDeadlineTimer>
+
+#include <chrono>
+#include <thread>
+
 namespace servertest {
 namespace {
 
@@ -153,6 +158,67 @@ TEST_F(PgDemoTest, shouldAnswerMinusTenWhenTheAccountSetStaysLockedAndLetOtherAc
     EXPECT_NE(DatabaseDigest(Location()), before);
 }
 
+// A trail row of account set 12 added in a transaction that stays open: it holds set 12's
+// trail lock until it ends.
+void HoldTrailLockOf(PgDatabase& holder, int accountSet)
+{
+    holder.Begin(TransactionKind::Write);
+    holder.Prepare("INSERT INTO audit_trail(l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+                   "VALUES (1, ?1, ?2, 'LCCP_DRZWWC_JY', 0, 'held open', '', '')")
+        .Bind(1, accountSet)
+        .Bind(2, Day)
+        .Run();
+}
+
+// Whether a backend of the database comes to wait for a trail lock before the wide bound.
+bool SomeoneWaitsForATrailLock(const StorageLocation& location)
+{
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!deadline.hasExpired()) {
+        if (QueryInt(location, QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                              "AND classid = 73011604")) > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The trail rows of one account set take turns to their commit, those of different sets do
+// not: while a transaction holding set 12's trail lock stays open, a step on set 13 commits,
+// and one on set 12 waits for it and then follows it in the set's chain.
+TEST_F(PgDemoTest, shouldCommitAStepOnOneAccountSetWhileAnotherSetsTrailLockIsHeld)
+{
+    PgDatabase holder(Location().target);
+    HoldTrailLockOf(holder, Set12);
+    // Only a hang reaches this bound: a step that had to wait for set 12 would fail on it.
+    const StorageLocation bounded =
+        StorageLocation::Postgres(Location().target + QStringLiteral(" options='-c lock_timeout=120000'"));
+
+    EmbeddedServerConnection other(bounded, Demo::AdminUser);
+    const BusinessResult onSet13 = other.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1));
+    EXPECT_EQ(onSet13.code, 0) << onSet13.message.toStdString();
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail WHERE l_ztbh = 13")), 1);
+
+    BusinessResult onSet12;
+    std::thread waiting([&] {
+        EmbeddedServerConnection host(bounded, Demo::AdminUser);
+        onSet12 = host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day));
+    });
+    const bool waited = SomeoneWaitsForATrailLock(Location());
+    holder.Commit();
+    waiting.join();
+
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(onSet12.code, 0) << onSet12.message.toStdString();
+    const QList<AuditRow> rows = servertest::TrailRows(Location(), Set12);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].message, QStringLiteral("held open"));
+    EXPECT_GT(rows[1].id, rows[0].id);
+    EXPECT_EQ(rows[1].chain, TrailChainValue(rows[0].chain, rows[1]));
+    PgDatabase reader(Location().target);
+    EXPECT_TRUE(AuditTrail(reader).CheckChain().holds);
+}
+
 // The server's own backend, ended from outside.
 void Terminate(BusinessServer& server, const QString& connection)
 {
@@ -196,6 +262,7 @@ CREATE ROLE %1 LOGIN;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;
 REVOKE UPDATE, DELETE, TRUNCATE ON audit_trail FROM %1;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1;
+REVOKE USAGE ON SEQUENCE audit_trail_number FROM %1;
 )sql";
 
 // The server's role of a team set-up, made for one case and dropped after it.
@@ -242,7 +309,8 @@ TEST_F(PgServerRoleTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
 }
 
 // The server's role may insert, but not choose a row's number, time or place: the insert
-// that would put a row of its own making before every real one is refused.
+// that would put a row of its own making before every real one is refused, and so is moving
+// or drawing from the sequence the rows are numbered from.
 TEST_F(PgServerRoleTest, shouldRefuseTheServerRoleARowNumberedAndDatedByItself)
 {
     EmbeddedServerConnection host(StorageLocation::Postgres(AsRole()), Demo::AdminUser);
@@ -250,17 +318,27 @@ TEST_F(PgServerRoleTest, shouldRefuseTheServerRoleARowNumberedAndDatedByItself)
     ASSERT_EQ(host.Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
     PgDatabase side(AsRole());
 
-    try {
-        side.Exec("INSERT INTO audit_trail OVERRIDING SYSTEM VALUE "
-                  "SELECT -5, '2019-11-30T00:00:00.000Z', 3, l_ztbh, d_qhrq, vc_method, l_code, "
-                  "'forged: placed before every real row', vc_before, vc_after FROM audit_trail WHERE l_id = 1");
-        ADD_FAILURE() << "the server role placed a row of its own";
-    } catch (const DatabaseError& error) {
-        EXPECT_NE(std::string(error.what()).find("sets l_id, vc_when and vc_chain itself"), std::string::npos)
-            << error.what();
+    const std::pair<const char*, const char*> refused[] = {
+        {"INSERT INTO audit_trail OVERRIDING SYSTEM VALUE "
+         "SELECT -5, '2019-11-30T00:00:00.000Z', 3, l_ztbh, d_qhrq, vc_method, l_code, "
+         "'forged: placed before every real row', vc_before, vc_after FROM audit_trail WHERE l_id = 1",
+         "sets l_id, vc_when and vc_chain itself"},
+        {"SELECT setval('audit_trail_number', 1)", "permission denied"},
+        {"SELECT nextval('audit_trail_number')", "permission denied"},
+    };
+    for (const auto& [sql, why] : refused) {
+        try {
+            side.Exec(sql);
+            ADD_FAILURE() << "the server role ran " << sql;
+        } catch (const DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find(why), std::string::npos) << error.what();
+        }
     }
 
-    EXPECT_EQ(TrailRows(), 2);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_CXQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const QList<AuditRow> rows = servertest::TrailRows(Location());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].id < rows[1].id && rows[1].id < rows[2].id);
     EXPECT_TRUE(AuditTrail(side).CheckChain().holds);
 }
 
