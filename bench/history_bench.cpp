@@ -43,8 +43,8 @@ QString MakeTrail(const QTemporaryDir& dir, const QString& name, qint64 rows)
         // keeps nothing of them.
         const std::string sql =
             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(rows)
-            + ") INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
-              "SELECT '2019-12-01T09:12:00.000Z', 2, 12, 'LCCP_QRQH_JY', -9, '有凭证尚未审核，确定完成当日账务吗？', "
+            + ") INSERT INTO audit_trail(l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
+              "SELECT 2, 12, 'LCCP_QRQH_JY', -9, '有凭证尚未审核，确定完成当日账务吗？', "
               "'l_drzwwc=1 l_lccpqhpzwc=0 l_qhwc=0 l_cxwc=0 vc_maker=系统管理员 d_sjc=43770.383333333331', "
               "'l_drzwwc=1 l_lccpqhpzwc=0 l_qhwc=0 l_cxwc=0 vc_maker=系统管理员 d_sjc=43770.383333333331' FROM n";
         server.Database().Exec(sql.c_str());

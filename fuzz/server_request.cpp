@@ -294,6 +294,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    "a switch step appends one trail row with its method and code");
         FUZZ_CHECK(vqserver::AuditTrail(server.Database()).ReplayMismatches().isEmpty(),
                    "the trail replays to the switch records");
+        FUZZ_CHECK(vqserver::AuditTrail(server.Database()).CheckChain().holds, "the trail's chain holds");
     }
     // The seeded bytes passed the check once; changed ones are checked each time.
     if (changed)

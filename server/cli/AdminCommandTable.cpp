@@ -22,8 +22,11 @@ constexpr AdminCommand Table[] = {
      "set an account parameter (enciphered where the encryption table lists it)", SetParam},
     {"", "set-date", "DATABASE DATE|clock", 2, 2, 0, "fix the database date (yyyy-MM-dd[THH:mm[:ss]]) or follow the clock",
      SetDate},
-    {"", "history", "DATABASE [ACCOUNT_SET]", 1, 2, 0,
-     "print the audit trail of the switch steps and check that it replays to the switch records", History},
+    {"", "history", "DATABASE [ACCOUNT_SET] [--from DATE] [--to DATE] [--user LOGIN] [--format table|tsv]", 1, 2,
+     OptionFrom | OptionTo | User | OptionUserLogin | OptionFormat | OptionHead | OptionSinceHead,
+     "print the audit trail of the switch steps, check its replay and its chains, one per account set (--head: "
+     "print each chain's head, SET ID:HEX; --since-head FILE|LINES: check the heads kept earlier)",
+     History},
     {"account-set", "list", "DATABASE", 1, 1, 0, "list the account sets", AccountSetList},
     {"account-set", "add", "DATABASE ID NAME fund|management", 4, 4, 0, "add an account set", AccountSetAdd},
     {"account-set", "change", "DATABASE ID [--name NAME] [--kind fund|management]", 2, 2, OptionName | OptionKind,

@@ -2,6 +2,7 @@
 // The commands of vqserver as one table: each row names its group and command, the arguments
 // it takes, the options it accepts, one line of help, and the function that runs it. A new
 // command is a new row.
+#include <QDate>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
@@ -29,12 +30,19 @@ enum AdminOption : unsigned {
     OptionHashCost = 1u << 6,   // --hash-cost interactive|moderate|min: the password's Argon2id cost
     OptionAs = 1u << 7,         // --as LOGIN: the administrator who logs in to a running vqserverd
     OptionCa = 1u << 8,         // --ca FILE: the authority of that vqserverd's certificate
+    OptionFrom = 1u << 9,       // --from DATE, --to DATE: rows of those days only
+    OptionTo = 1u << 10,
+    OptionFormat = 1u << 11,    // --format table|tsv
+    OptionHead = 1u << 12,      // --head: print the heads of the trail's chains only
+    OptionSinceHead = 1u << 13, // --since-head FILE|LINES: check the chain heads kept earlier
+    OptionUserLogin = 1u << 14, // no word of its own: --user names a login (or a user id) to filter by
 };
 
 struct AdminOptions {
     // Set: the DATABASE argument is this PostgreSQL connection string (--pg), not a file.
     std::optional<QString> pgConnection;
     int64_t userId = 1;
+    std::optional<QString> userText;   // --user as written
     bool xml = false;
     std::optional<QString> name;
     std::optional<QString> kind;
@@ -43,6 +51,11 @@ struct AdminOptions {
     std::optional<QString> hashCost;
     std::optional<QString> as;
     std::optional<QString> caFile;
+    std::optional<QDate> from;
+    std::optional<QDate> to;
+    bool tsv = false;
+    bool head = false;
+    std::optional<QString> sinceHead;   // a file of chain heads, or the lines, as --head prints them
 };
 
 // What a command's function is given: its arguments (after the group and command words),

@@ -22,7 +22,18 @@ constexpr OptionSpec Options[] = {
     {"--hash-cost", OptionHashCost, true},
     {"--as", OptionAs, true},
     {"--ca", OptionCa, true},
+    {"--from", OptionFrom, true},
+    {"--to", OptionTo, true},
+    {"--format", OptionFormat, true},
+    {"--head", OptionHead, false},
+    {"--since-head", OptionSinceHead, true},
 };
+
+std::optional<QDate> ParseDay(const QString& text)
+{
+    const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+    return day.isValid() ? std::optional<QDate>(day) : std::nullopt;
+}
 
 const OptionSpec* FindOption(const QString& word)
 {
@@ -61,15 +72,32 @@ const AdminCommand* FindCommand(const QString& group, const QString& name)
 bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine& line)
 {
     switch (option.bit) {
-    case OptionUser: {
-        const std::optional<int64_t> id = ParseId(value);
-        if (!id) {
-            line.error = QStringLiteral("--user needs a user id (a positive whole number)");
+    case OptionUser:
+        // A user id for most commands, a login too where the command says so: checked once
+        // the command is known.
+        line.options.userText = value;
+        line.options.userId = ParseId(value).value_or(line.options.userId);
+        return true;
+    case OptionFrom:
+    case OptionTo: {
+        const std::optional<QDate> day = ParseDay(value);
+        if (!day) {
+            line.error = QStringLiteral("%1 needs a date yyyy-MM-dd").arg(QLatin1String(option.word));
             return false;
         }
-        line.options.userId = *id;
+        (option.bit == OptionFrom ? line.options.from : line.options.to) = day;
         return true;
     }
+    case OptionFormat:
+        if (value != QLatin1String("table") && value != QLatin1String("tsv")) {
+            line.error = QStringLiteral("--format is table or tsv");
+            return false;
+        }
+        line.options.tsv = value == QLatin1String("tsv");
+        return true;
+    case OptionSinceHead:
+        line.options.sinceHead = value;
+        return true;
     case OptionName:
         line.options.name = value;
         return true;
@@ -94,6 +122,8 @@ bool TakeValue(const OptionSpec& option, const QString& value, ParsedCommandLine
         return true;
     case OptionXml:
     case OptionAdmin:
+    case OptionHead:
+    case OptionUserLogin:
         break;
     }
     return true;
@@ -137,6 +167,8 @@ QStringList TakeOptions(const QStringList& words, ParsedCommandLine& line, unsig
                 line.options.xml = true;
             else if (option->bit == OptionAdmin)
                 line.options.admin = true;
+            else if (option->bit == OptionHead)
+                line.options.head = true;
             continue;
         }
         if (i + 1 >= words.size()) {
@@ -232,6 +264,16 @@ ParsedCommandLine ParseCommandLine(const QStringList& words)
     }
     if (const unsigned foreign = seen & ~line.command->options) {
         line.error = QStringLiteral("%1 does not apply to %2").arg(OptionWords(foreign), words_);
+        line.command = nullptr;
+        return line;
+    }
+    if ((seen & OptionUser) && !(line.command->options & OptionUserLogin) && !ParseId(*line.options.userText)) {
+        line.error = QStringLiteral("--user needs a user id (a positive whole number)");
+        line.command = nullptr;
+        return line;
+    }
+    if (line.options.from && line.options.to && *line.options.from > *line.options.to) {
+        line.error = QStringLiteral("--from is after --to");
         line.command = nullptr;
         return line;
     }

@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 #include "RecordTable.h"
 
-#include "AuditTrail.h"
 #include "BusinessServer.h"
 #include "OpenStorage.h"
 #include "StorageLocation.h"
@@ -131,49 +130,6 @@ int SetDate(const AdminInvocation& call)
                             .arg(OleDate::ToDateTime(*date).toString(Qt::ISODate))
                       : QStringLiteral("Database date follows the clock.\n"));
     return AdminExit::Ok;
-}
-
-int History(const AdminInvocation& call)
-{
-    std::optional<int64_t> accountSet;
-    if (call.arguments.size() > 1) {
-        accountSet = AccountSetArgument(call.arguments[1], call.err);
-        if (!accountSet)
-            return AdminExit::Error;
-    }
-    BusinessServer server(OpenStorage(DatabaseLocation(call)));
-    // The trail is read as a stream, twice (once to measure the columns, once to write them)
-    // and once more for the replay, in one snapshot: memory stays flat however long it is.
-    const auto cells = [](const AuditRow& row) {
-        return QStringList{QString::number(row.id), row.when, QString::number(row.userId),
-                           row.accountSetId ? QString::number(*row.accountSetId) : QString(),
-                           row.day ? OleDate::DayText(*row.day) : QString(), row.method, QString::number(row.code),
-                           row.message.section(u'\n', 0, 0), row.before, row.after};
-    };
-    TextTableWriter table({QStringLiteral("l_id"), QStringLiteral("vc_when"), QStringLiteral("l_user"),
-                           QStringLiteral("l_ztbh"), QStringLiteral("d_qhrq"), QStringLiteral("vc_method"),
-                           QStringLiteral("l_code"), QStringLiteral("vc_message"), QStringLiteral("vc_before"),
-                           QStringLiteral("vc_after")});
-    qsizetype rowCount = 0;
-    QStringList mismatches;
-    server.InReadTransaction([&] {
-        AuditTrail trail(server.Database());
-        trail.ForEachRow(accountSet, [&](const AuditRow& row) {
-            table.Measure(cells(row));
-            ++rowCount;
-        });
-        call.out << table.Header();
-        trail.ForEachRow(accountSet, [&](const AuditRow& row) { call.out << table.Row(cells(row)); });
-        call.out << table.End(rowCount);
-        mismatches = trail.ReplayMismatches(accountSet);
-    });
-    const qsizetype rows = rowCount;
-    if (mismatches.isEmpty()) {
-        call.out << QStringLiteral("回放核对：%1 行轨迹与切换记录一致\n").arg(rows);
-        return AdminExit::Ok;
-    }
-    call.out << QStringLiteral("回放核对：轨迹与切换记录不一致：\n") << mismatches.join(u'\n') << '\n';
-    return AdminExit::Refused;
 }
 
 } // namespace vqserver::Commands

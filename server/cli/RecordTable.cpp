@@ -29,7 +29,28 @@ QString Line(const QStringList& cells, const std::vector<int>& widths)
     QStringList padded;
     for (qsizetype i = 0; i < cells.size(); ++i)
         padded.append(Padded(cells[i], widths[static_cast<size_t>(i)]));
-    return padded.join(QStringLiteral("  ")).trimmed() + u'\n';
+    // Only the end is trimmed: a continuation line of wrapped cells starts with empty ones.
+    QString line = padded.join(QStringLiteral("  "));
+    while (line.endsWith(u' '))
+        line.chop(1);
+    return line + u'\n';
+}
+
+// Splits a word wider than `width` into pieces that fit, the last one left in `rest`.
+QStringList SplitWord(const QString& word, int width, QString* rest)
+{
+    QStringList pieces;
+    QString piece;
+    for (const char32_t c : word.toUcs4()) {
+        const QString character = QString::fromUcs4(&c, 1);
+        if (!piece.isEmpty() && DisplayWidth(piece) + DisplayWidth(character) > width) {
+            pieces.append(piece);
+            piece.clear();
+        }
+        piece += character;
+    }
+    *rest = piece;
+    return pieces;
 }
 
 } // namespace
@@ -40,6 +61,28 @@ int DisplayWidth(const QString& text)
     for (const char32_t c : text.toUcs4())
         width += IsWide(c) ? 2 : 1;
     return width;
+}
+
+QStringList WrapToWidth(const QString& text, int width)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(u' ')) {
+        const QString joined = line.isEmpty() ? word : line + u' ' + word;
+        if (DisplayWidth(joined) <= width) {
+            line = joined;
+            continue;
+        }
+        if (!line.isEmpty())
+            lines.append(line);
+        if (DisplayWidth(word) <= width) {
+            line = word;
+            continue;
+        }
+        lines.append(SplitWord(word, width, &line));
+    }
+    lines.append(line);
+    return lines;
 }
 
 TextTableWriter::TextTableWriter(const QStringList& header) : FHeader(header)
@@ -54,6 +97,29 @@ void TextTableWriter::Measure(const QStringList& row)
         FWidths[c] = std::max(FWidths[c], DisplayWidth(row[static_cast<qsizetype>(c)]));
 }
 
+void TextTableWriter::FitTo(int lineWidth, const std::vector<int>& wrappable)
+{
+    const auto lineLength = [this] {
+        int length = 2 * (static_cast<int>(FWidths.size()) - 1);
+        for (const int width : FWidths)
+            length += width;
+        return length;
+    };
+    // The widest wrappable column gives a column at a time, so they end alike wide.
+    while (lineLength() > lineWidth) {
+        int* widest = nullptr;
+        for (const int column : wrappable) {
+            int& width = FWidths[static_cast<size_t>(column)];
+            const int floor = std::max(MinimumWrapWidth, DisplayWidth(FHeader[column]));
+            if (width > floor && (!widest || width > *widest))
+                widest = &width;
+        }
+        if (!widest)
+            return;
+        --*widest;
+    }
+}
+
 QString TextTableWriter::Header() const
 {
     int ruleWidth = 0;
@@ -64,7 +130,21 @@ QString TextTableWriter::Header() const
 
 QString TextTableWriter::Row(const QStringList& row) const
 {
-    return Line(row, FWidths);
+    std::vector<QStringList> wrapped;
+    qsizetype lines = 1;
+    for (qsizetype c = 0; c < row.size(); ++c) {
+        const int width = static_cast<size_t>(c) < FWidths.size() ? FWidths[static_cast<size_t>(c)] : 0;
+        wrapped.push_back(DisplayWidth(row[c]) > width ? WrapToWidth(row[c], width) : QStringList{row[c]});
+        lines = std::max(lines, wrapped.back().size());
+    }
+    QString text;
+    for (qsizetype line = 0; line < lines; ++line) {
+        QStringList cells;
+        for (const QStringList& cell : wrapped)
+            cells.append(line < cell.size() ? cell[line] : QString());
+        text += Line(cells, FWidths);
+    }
+    return text;
 }
 
 QString TextTableWriter::End(qsizetype rows) const

@@ -149,14 +149,14 @@ QString AuditTrail::RecordText(int64_t accountSetId, int64_t day)
 void AuditTrail::Append(const AuditRow& row)
 {
     Statement& insert = FDb.Prepare(
-        "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    insert.Bind(1, row.when).Bind(2, row.userId);
+        "INSERT INTO audit_trail(l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)");
+    insert.Bind(1, row.userId);
     if (row.accountSetId)
-        insert.Bind(3, *row.accountSetId);
+        insert.Bind(2, *row.accountSetId);
     if (row.day)
-        insert.Bind(4, *row.day);
-    insert.Bind(5, row.method).Bind(6, row.code).Bind(7, row.message).Bind(8, row.before).Bind(9, row.after);
+        insert.Bind(3, *row.day);
+    insert.Bind(4, row.method).Bind(5, row.code).Bind(6, row.message).Bind(7, row.before).Bind(8, row.after);
     insert.Run();
 }
 
@@ -168,10 +168,10 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
     // One account set's rows come by its index (l_ztbh, l_id), not from a scan of every set's.
     constexpr int64_t BatchRows = 4096;
     Statement& query = accountSetId
-        ? FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
-                      "FROM audit_trail WHERE l_ztbh = ?1 AND l_id > ?2 ORDER BY l_id LIMIT ?3")
-        : FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after "
-                      "FROM audit_trail WHERE l_id > ?1 ORDER BY l_id LIMIT ?2");
+        ? FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after, "
+                      "vc_chain FROM audit_trail WHERE l_ztbh = ?1 AND l_id > ?2 ORDER BY l_id LIMIT ?3")
+        : FDb.Prepare("SELECT l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after, "
+                      "vc_chain FROM audit_trail WHERE l_id > ?1 ORDER BY l_id LIMIT ?2");
     // The set's query binds it first; the others follow.
     const int afterLast = accountSetId ? 2 : 1;
     AuditRow row;
@@ -198,6 +198,7 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
             before.Read(query, 8, row.before);
             // A check leaves the record as it found it.
             after.Read(query, 9, row.after, before, row.before);
+            row.chain = query.IsNull(10) ? QString() : query.Text(10);
             last = row.id;
             take(row);
         }
@@ -250,6 +251,18 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, co
                                   .arg(OleDate::DayText(key.second), current, expected));
     });
     return mismatches;
+}
+
+ChainCheck AuditTrail::CheckChain(std::optional<int64_t> accountSetId)
+{
+    TrailChainChecker checker;
+    ForEachRow(accountSetId, [&checker](const AuditRow& row) { checker.Take(row); });
+    return checker.Result();
+}
+
+QString AuditTrail::ChainValueOf(int64_t id)
+{
+    return FDb.Prepare("SELECT vc_chain FROM audit_trail WHERE l_id = ?1").Bind(1, id).ScalarText().value_or(QString());
 }
 
 } // namespace vqserver

@@ -1,10 +1,14 @@
 #pragma once
 // The audit trail: one row for every switch step, check and execution alike, appended in the
 // step's own transaction: when, which user, account set, switch date, method, answer code and
-// message, and the switch record before and after. The tables refuse UPDATE and DELETE. The
-// trail replays: starting from each record's state before its first step and applying the
+// message, and the switch record before and after. The tables refuse UPDATE and DELETE; the
+// database numbers, dates and chains each row as it adds it after the last of its account set
+// (TrailChain.h).
+// The trail replays: starting from each record's state before its first step and applying the
 // steps in order gives the switch records as they are.
+#include "AuditRow.h"
 #include "Storage.h"
+#include "TrailChain.h"
 
 #include <QList>
 #include <QString>
@@ -16,18 +20,6 @@
 
 namespace vqserver {
 
-struct AuditRow {
-    int64_t id = 0;
-    QString when;                        // ISO 8601, UTC, milliseconds
-    int64_t userId = 0;
-    std::optional<int64_t> accountSetId; // empty when the request named none that could be read
-    std::optional<int64_t> day;          // the switch date, an OLE day number
-    QString method;
-    int code = 0;
-    QString message;
-    QString before;                      // the switch record as text; empty when there was none
-    QString after;
-};
 
 class AuditTrail {
 public:
@@ -35,7 +27,8 @@ public:
 
     // The switch record of the account set and day as the trail keeps it; empty when none.
     QString RecordText(int64_t accountSetId, int64_t day);
-    // Inside the step's write transaction.
+    // Inside the step's write transaction. The row's id, time and chain value are the
+    // database's: those of `row` are not used.
     void Append(const AuditRow& row);
     // In order; all account sets, or one.
     QList<AuditRow> Rows(std::optional<int64_t> accountSetId = std::nullopt);
@@ -49,6 +42,11 @@ public:
     // The same, handing each row to `take` as it is read: a caller that shows the trail and
     // checks it reads it once.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take);
+    // Whether the chains of the whole trail (with no argument), or the chain of one account set,
+    // hold, and where the first breaks; read as a stream, one account set's rows only for one.
+    ChainCheck CheckChain(std::optional<int64_t> accountSetId = std::nullopt);
+    // The chain value row `id` has now; empty when there is no such row or it is not chained.
+    QString ChainValueOf(int64_t id);
 
 private:
     Storage& FDb;

@@ -10,7 +10,6 @@
 
 #include "DataErrors.h"
 
-#include <QDateTime>
 
 #include <limits>
 #include <optional>
@@ -150,7 +149,6 @@ void RunStep(const MethodEntry& entry, MethodContext& context, Storage& db)
     db.Exec("RELEASE SAVEPOINT step");
     AuditTrail trail(db);
     AuditRow row;
-    row.when = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     row.userId = context.userId;
     row.accountSetId = context.stepAccountSet;
     row.day = context.stepDay;

@@ -4,6 +4,7 @@
 
 #include "Schema.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -40,6 +41,21 @@ void CreateOwnerOnlyFile(const QString& path)
     if (changed != 0)
         throw DatabaseError(DatabaseError::Kind::Failed,
                             "cannot set the mode of " + path.toStdString() + ": " + std::strerror(error));
+}
+
+// vq_sha256(X): the SHA-256 of X's bytes (a text as UTF-8), in lower-case hex; NULL for NULL.
+// The audit trail's triggers chain its rows with it, so the chain value is the database's own.
+void Sha256Function(sqlite3_context* context, int, sqlite3_value** arguments)
+{
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* bytes = static_cast<const char*>(sqlite3_value_blob(arguments[0]));
+    const int size = sqlite3_value_bytes(arguments[0]);
+    const QByteArray hex =
+        QCryptographicHash::hash(QByteArrayView(bytes, size), QCryptographicHash::Sha256).toHex();
+    sqlite3_result_text(context, hex.constData(), static_cast<int>(hex.size()), SQLITE_TRANSIENT);
 }
 
 DatabaseError::Kind KindOf(int code)
@@ -85,6 +101,8 @@ SqliteDatabase::SqliteDatabase(const QString& path, SqliteOpen mode)
     sqlite3_extended_result_codes(FDb, 1);
     sqlite3_busy_timeout(FDb, BusyTimeoutMs);
     try {
+        CheckSqlite(FDb, sqlite3_create_function_v2(FDb, "vq_sha256", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                                                    Sha256Function, nullptr, nullptr, nullptr));
         RequireServerDatabase(path, mode);
         // Write-ahead logging lets readers go on while one connection writes, and a commit
         // is one append to the log, so a killed process leaves the last committed state.

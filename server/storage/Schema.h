@@ -8,7 +8,7 @@ namespace vqserver {
 namespace Schema {
 
 // The version this server writes.
-constexpr int LatestVersion = 5;
+constexpr int LatestVersion = 6;
 
 // Brings the database up to `target` (the latest by default), one migration per version,
 // each in its own transaction. Throws DatabaseError, and std::runtime_error for a database

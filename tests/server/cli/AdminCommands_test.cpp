@@ -1,7 +1,7 @@
 // The admin command line run in process on the demonstration database: the commands that
 // keep account sets, users, grants and the encryption table, what each refuses, and that a
 // refused command writes nothing.
-#include "ServerTestSupport.h"
+#include "CliTestSupport.h"
 
 #include "AdminCommands.h"
 #include "DemoDatabase.h"
@@ -16,36 +16,7 @@ namespace {
 
 using namespace vqserver;
 
-struct CommandOutput {
-    int status = 0;
-    QString out;
-    QString err;
-};
-
-class AdminCommandsTest : public DemoServerTest {
-protected:
-    // Runs `vqserver WORDS...`, with the database (a path, or --pg CONNECTION) put in where a
-    // word is "DB".
-    CommandOutput Run(const QStringList& given)
-    {
-        QStringList words;
-        for (const QString& word : given)
-            words += word == QStringLiteral("DB") ? DatabaseArguments() : QStringList{word};
-        CommandOutput result;
-        QTextStream out(&result.out);
-        QTextStream err(&result.err);
-        result.status = RunAdminCommand(words, out, err);
-        out.flush();
-        err.flush();
-        return result;
-    }
-    QString Listed(const QStringList& words)
-    {
-        const CommandOutput result = Run(words);
-        EXPECT_EQ(result.status, 0) << result.err.toStdString();
-        return result.out;
-    }
-};
+using AdminCommandsTest = AdminCommandTest;
 
 TEST_F(AdminCommandsTest, shouldAddChangeAndListAnAccountSet)
 {
@@ -186,7 +157,21 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCommand{"GroupWithoutCommand", {"grant"}, "grant needs a command"},
         RefusedCommand{"TooFewArguments", {"user", "add", "DB", "7"}, "user add takes DATABASE ID NAME"},
         RefusedCommand{"UserIdNotANumber", {"list", "DB", "12", "--user", "1x"}, "--user needs a user id"},
-        RefusedCommand{"IdWithASign", {"user", "add", "DB", "+7", "某人"}, "must be a positive whole number"}),
+        RefusedCommand{"IdWithASign", {"user", "add", "DB", "+7", "某人"}, "must be a positive whole number"},
+        RefusedCommand{"HistoryFromNoDate", {"history", "DB", "--from", "2019-13-01"}, "--from needs a date yyyy-MM-dd"},
+        RefusedCommand{"HistoryFromAfterTo", {"history", "DB", "--from", "2019-12-02", "--to", "2019-12-01"},
+                       "--from is after --to"},
+        RefusedCommand{"HistoryOfNoLogin", {"history", "DB", "--user", "nobody"}, "no login or user nobody"},
+        RefusedCommand{"HistoryInAnotherFormat", {"history", "DB", "--format", "csv"}, "--format is table or tsv"},
+        RefusedCommand{"HistoryOfAHeadWithoutValue", {"history", "DB", "--since-head", "12 3"},
+                       "--since-head needs a file of chain heads, or the lines"},
+        RefusedCommand{"HistoryOfAHeadWithoutAccountSet",
+                       {"history", "DB", "--since-head", "3:" + QString(64, u'a')},
+                       "line 1 is not one"},
+        RefusedCommand{"HistoryOfNoHead", {"history", "DB", "--since-head", "\n"}, "was given no chain head"},
+        RefusedCommand{"HistoryHeadOfADay", {"history", "DB", "12", "--head", "--from", "2019-12-01"},
+                       "--head takes the database and an account set, nothing more"},
+        RefusedCommand{"HeadOfAnEmptyTrail", {"history", "DB", "--head"}, "no chained row yet"}),
     [](const ::testing::TestParamInfo<RefusedCommand>& info) { return std::string(info.param.name); });
 
 // Every command but create-demo works on an existing database only: a mistyped path makes no file.

@@ -95,6 +95,10 @@ TEST(NetworkLoad, sixteenClientsOnTwoInstancesLoseNothingAndTheTrailReplays)
 
     BusinessServer server(OpenStorage(database.Location()));
     AuditTrail trail(server.Database());
+    // The rows of each account set, added side by side with the others', make its chain.
+    const ChainCheck chain = trail.CheckChain();
+    EXPECT_TRUE(chain.holds) << ChainCheckText(chain).toStdString();
+    EXPECT_GE(chain.heads.size(), AccountSets);
     for (int i = 0; i < AccountSets; ++i) {
         const int accountSet = FirstAccountSet + i;
         SCOPED_TRACE(accountSet);

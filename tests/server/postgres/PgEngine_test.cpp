@@ -14,6 +14,7 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
+#include <chrono>
 #include <thread>
 
 namespace servertest {
@@ -158,6 +159,67 @@ TEST_F(PgDemoTest, shouldAnswerMinusTenWhenTheAccountSetStaysLockedAndLetOtherAc
     EXPECT_NE(DatabaseDigest(Location()), before);
 }
 
+// A trail row of account set 12 added in a transaction that stays open: it holds set 12's
+// trail lock until it ends.
+void HoldTrailLockOf(PgDatabase& holder, int accountSet)
+{
+    holder.Begin(TransactionKind::Write);
+    holder.Prepare("INSERT INTO audit_trail(l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+                   "VALUES (1, ?1, ?2, 'LCCP_DRZWWC_JY', 0, 'held open', '', '')")
+        .Bind(1, accountSet)
+        .Bind(2, Day)
+        .Run();
+}
+
+// Whether a backend of the database comes to wait for a trail lock before the wide bound.
+bool SomeoneWaitsForATrailLock(const StorageLocation& location)
+{
+    QDeadlineTimer deadline(std::chrono::minutes(2));
+    while (!deadline.hasExpired()) {
+        if (QueryInt(location, QStringLiteral("SELECT COUNT(*) FROM pg_locks WHERE locktype = 'advisory' AND NOT granted "
+                                              "AND classid = 73011604")) > 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The trail rows of one account set take turns to their commit, those of different sets do
+// not: while a transaction holding set 12's trail lock stays open, a step on set 13 commits,
+// and one on set 12 waits for it and then follows it in the set's chain.
+TEST_F(PgDemoTest, shouldCommitAStepOnOneAccountSetWhileAnotherSetsTrailLockIsHeld)
+{
+    PgDatabase holder(Location().target);
+    HoldTrailLockOf(holder, Set12);
+    // Only a hang reaches this bound: a step that had to wait for set 12 would fail on it.
+    const StorageLocation bounded =
+        StorageLocation::Postgres(Location().target + QStringLiteral(" options='-c lock_timeout=120000'"));
+
+    EmbeddedServerConnection other(bounded, Demo::AdminUser);
+    const BusinessResult onSet13 = other.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1));
+    EXPECT_EQ(onSet13.code, 0) << onSet13.message.toStdString();
+    EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail WHERE l_ztbh = 13")), 1);
+
+    BusinessResult onSet12;
+    std::thread waiting([&] {
+        EmbeddedServerConnection host(bounded, Demo::AdminUser);
+        onSet12 = host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day));
+    });
+    const bool waited = SomeoneWaitsForATrailLock(Location());
+    holder.Commit();
+    waiting.join();
+
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(onSet12.code, 0) << onSet12.message.toStdString();
+    const QList<AuditRow> rows = servertest::TrailRows(Location(), Set12);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].message, QStringLiteral("held open"));
+    EXPECT_GT(rows[1].id, rows[0].id);
+    EXPECT_EQ(rows[1].chain, TrailChainValue(rows[0].chain, rows[1]));
+    PgDatabase reader(Location().target);
+    EXPECT_TRUE(AuditTrail(reader).CheckChain().holds);
+}
+
 // The server's own backend, ended from outside.
 void Terminate(BusinessServer& server, const QString& connection)
 {
@@ -254,14 +316,37 @@ CREATE ROLE %1 LOGIN;
 GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO %1;
 REVOKE UPDATE, DELETE, TRUNCATE ON audit_trail FROM %1;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO %1;
+REVOKE USAGE ON SEQUENCE audit_trail_number FROM %1;
 )sql";
 
-TEST_F(PgDemoTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
+// The server's role of a team set-up, made for one case and dropped after it.
+class PgServerRoleTest : public PgDemoTest {
+protected:
+    void SetUp() override
+    {
+        PgDemoTest::SetUp();
+        if (IsSkipped())
+            return;
+        FRole = QStringLiteral("vq_server_%1").arg(QString::number(::getpid()));
+        FDatabaseName = Location().target.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
+        Cluster().Exec(QString::fromLatin1(ServerRoleGrants).arg(FRole), FDatabaseName);
+    }
+    void TearDown() override
+    {
+        if (!FRole.isEmpty())
+            Cluster().Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(FRole), FDatabaseName);
+        PgDemoTest::TearDown();
+    }
+    QString AsRole() const { return Cluster().ConnectionString(FDatabaseName, FRole); }
+
+private:
+    QString FRole;
+    QString FDatabaseName;
+};
+
+TEST_F(PgServerRoleTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
 {
-    const QString role = QStringLiteral("vq_server_%1").arg(QString::number(::getpid()));
-    const QString database = Location().target.section(QStringLiteral("dbname="), 1).section(u' ', 0, 0);
-    Cluster().Exec(QString::fromLatin1(ServerRoleGrants).arg(role), database);
-    const QString asRole = Cluster().ConnectionString(database, role);
+    const QString asRole = AsRole();
     {
         EmbeddedServerConnection host(StorageLocation::Postgres(asRole), Demo::AdminUser);
         EXPECT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
@@ -274,8 +359,63 @@ TEST_F(PgDemoTest, shouldLetTheServerRoleRunStepsButNeverChangeTheTrail)
             EXPECT_NE(std::string(error.what()).find("permission denied"), std::string::npos) << error.what();
         }
     }
-    Cluster().Exec(QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role), database);
     EXPECT_EQ(TrailRows(), 1);
+}
+
+// The server's role may insert, but not choose a row's number, time or place: the insert
+// that would put a row of its own making before every real one is refused, and so is moving
+// or drawing from the sequence the rows are numbered from.
+TEST_F(PgServerRoleTest, shouldRefuseTheServerRoleARowNumberedAndDatedByItself)
+{
+    EmbeddedServerConnection host(StorageLocation::Postgres(AsRole()), Demo::AdminUser);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    PgDatabase side(AsRole());
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"INSERT INTO audit_trail OVERRIDING SYSTEM VALUE "
+         "SELECT -5, '2019-11-30T00:00:00.000Z', 3, l_ztbh, d_qhrq, vc_method, l_code, "
+         "'forged: placed before every real row', vc_before, vc_after FROM audit_trail WHERE l_id = 1",
+         "sets l_id, vc_when and vc_chain itself"},
+        {"SELECT setval('audit_trail_number', 1)", "permission denied"},
+        {"SELECT nextval('audit_trail_number')", "permission denied"},
+    };
+    for (const auto& [sql, why] : refused) {
+        try {
+            side.Exec(sql);
+            ADD_FAILURE() << "the server role ran " << sql;
+        } catch (const DatabaseError& error) {
+            EXPECT_NE(std::string(error.what()).find(why), std::string::npos) << error.what();
+        }
+    }
+
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_CXQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const QList<AuditRow> rows = servertest::TrailRows(Location());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[0].id < rows[1].id && rows[1].id < rows[2].id);
+    EXPECT_TRUE(AuditTrail(side).CheckChain().holds);
+}
+
+// A table of its own named like the trail, which a session may make among its temporary
+// tables, does not stand in for the trail's last row: the row is still numbered after the
+// trail's own.
+TEST_F(PgServerRoleTest, shouldNumberARowAfterTheTrailsOwnLastRowWhateverTheSessionNamesLikeIt)
+{
+    EmbeddedServerConnection host(StorageLocation::Postgres(AsRole()), Demo::AdminUser);
+    ASSERT_EQ(host.Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    PgDatabase side(AsRole());
+
+    side.Exec("CREATE TEMP TABLE audit_trail (LIKE public.audit_trail); "
+              "INSERT INTO pg_temp.audit_trail(l_id, vc_when, l_user, vc_method, l_code, vc_message, vc_before, "
+              "vc_after, vc_chain) VALUES (-6, '2019-11-30T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, '', '', '', 'ab'); "
+              "INSERT INTO public.audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+              "VALUES (3, 'LCCP_QRQH_ZX', 0, 'placed by the session', '', '')");
+
+    const QList<AuditRow> rows = servertest::TrailRows(Location());
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1].id, 2);
+    PgDatabase clean(AsRole());
+    EXPECT_TRUE(AuditTrail(clean).CheckChain().holds);
 }
 
 } // namespace

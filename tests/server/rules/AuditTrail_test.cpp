@@ -1,17 +1,19 @@
 // The audit trail: one row per switch step whatever it answers, in the step's own transaction;
-// append-only; and it replays to the switch records.
+// append-only, numbered, dated and chained by the database; and it replays to the switch
+// records.
 #include "ServerTestSupport.h"
 #include "OpenStorage.h"
 
-#include "AdminCommands.h"
 #include "AuditTrail.h"
 #include "DemoDatabase.h"
+#include "Schema.h"
 #include "ServerDates.h"
 
 #include <QDateTime>
 
 #include <functional>
 #include <limits>
+#include <map>
 
 namespace servertest {
 namespace {
@@ -23,12 +25,7 @@ constexpr int Day = Demo::SwitchDay;
 
 class AuditTrailTest : public DemoServerTest {
 protected:
-    QList<AuditRow> Rows(std::optional<int64_t> accountSet = std::nullopt)
-    {
-        QList<AuditRow> rows;
-        Server().InReadTransaction([&] { rows = AuditTrail(Server().Database()).Rows(accountSet); });
-        return rows;
-    }
+    QList<AuditRow> Rows(std::optional<int64_t> accountSet = std::nullopt) { return TrailRows(Location(), accountSet); }
     QStringList Mismatches()
     {
         QStringList mismatches;
@@ -107,8 +104,8 @@ TEST_F(AuditTrailTest, shouldReadALongTrailWholeAndInOrder)
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
     ExecSql(Location(), QStringLiteral(
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-                            "INSERT INTO audit_trail(vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
-                            "SELECT '2019-12-01T00:00:00.000Z', 1, 'SOMETHING_ELSE', 0, '', '', '' FROM n"));
+                            "INSERT INTO audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT 1, 'SOMETHING_ELSE', 0, '', '', '' FROM n"));
     ASSERT_EQ(Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
     const qint64 stored = QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail"));
     ASSERT_GT(stored, 9000);
@@ -242,24 +239,146 @@ TEST_F(AuditTrailTest, shouldKeepNoRowOfAStepWhoseTransactionFailed)
     EXPECT_TRUE(Rows().isEmpty());
 }
 
-TEST_F(AuditTrailTest, shouldBePrintedByVqserverHistoryWithItsReplayCheck)
+// The database numbers, dates and chains each row: numbers that rise, times of the database
+// clock in order, and one chain for each account set (and one for the rows without one), each
+// row chained after the last of its own set; the checker finds them whole, all or one.
+TEST_F(AuditTrailTest, shouldNumberDateAndChainEveryRowAfterTheLastOfItsAccountSet)
+{
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-1);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(13, Day + 1)).code, -9);
+    Call(QStringLiteral("LCCP_QRQH_JY"), QStringLiteral("<Param l_ztbh=\"x\"/>"));
+    ASSERT_EQ(Call(QStringLiteral("LCCP_QRQH_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(13, Day + 1)).code, -9);
+
+    const QList<AuditRow> rows = Rows();
+    ASSERT_EQ(rows.size(), 5);
+    std::map<std::optional<int64_t>, QString> previous;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_TRUE(i == 0 || rows[i].id > rows[i - 1].id) << rows[i].id;
+        const auto last = previous.find(rows[i].accountSetId);
+        EXPECT_EQ(rows[i].chain, TrailChainValue(last == previous.end() ? QStringLiteral("0") : last->second, rows[i]))
+            << rows[i].id;
+        previous[rows[i].accountSetId] = rows[i].chain;
+        const QDateTime when = QDateTime::fromString(rows[i].when, Qt::ISODateWithMs);
+        EXPECT_TRUE(when.isValid() && when >= start && when <= QDateTime::currentDateTimeUtc()) << rows[i].when.toStdString();
+        EXPECT_TRUE(i == 0 || rows[i].when >= rows[i - 1].when) << rows[i].when.toStdString();
+    }
+    ChainCheck whole;
+    ChainCheck ofSet13;
+    Server().InReadTransaction([&] {
+        whole = AuditTrail(Server().Database()).CheckChain();
+        ofSet13 = AuditTrail(Server().Database()).CheckChain(13);
+    });
+    EXPECT_EQ(ChainCheckText(whole), QStringLiteral("链值核对：3 条链共 5 行链值相连一致"));
+    const auto headText = [](std::optional<int64_t> set, int64_t row, const QString& value) {
+        return QStringLiteral("%1 %2:%3").arg(set ? QString::number(*set) : QStringLiteral("-")).arg(row).arg(value);
+    };
+    QStringList heads;
+    for (const ChainHead& head : whole.heads)
+        heads.append(headText(head.accountSetId, head.row, head.value));
+    EXPECT_EQ(heads, QStringList({headText(std::nullopt, rows[2].id, rows[2].chain),
+                                  headText(Set12, rows[3].id, rows[3].chain), headText(13, rows[4].id, rows[4].chain)}));
+    EXPECT_EQ(ChainCheckText(ofSet13), QStringLiteral("链值核对：1 条链共 2 行链值相连一致"));
+}
+
+// Whoever writes the table gives only a step's fields: a row that names its own time or chain
+// value is refused, and a number given with it never becomes the row's.
+struct ChosenField {
+    const char* name;
+    const char* sql;
+};
+
+void PrintTo(const ChosenField& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AuditTrailChosenFieldTest : public AuditTrailTest, public ::testing::WithParamInterface<ChosenField> {};
+
+TEST_P(AuditTrailChosenFieldTest, shouldRefuseARowThatChoosesWhatTheDatabaseSets)
 {
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
-    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(13, Day + 1)).code, 0);
-    QString output;
-    QTextStream out(&output);
-    QString errors;
-    QTextStream err(&errors);
+    const std::unique_ptr<Storage> side = OpenStorage(Location()).storage;
 
-    const int status = RunAdminCommand(QStringList{QStringLiteral("history")} + DatabaseArguments() + QStringList{"12"},
-                                       out, err);
-    out.flush();
+    try {
+        side->Exec(GetParam().sql);
+        ADD_FAILURE() << "the trail took " << GetParam().sql;
+    } catch (const DatabaseError& error) {
+        EXPECT_TRUE(std::string(error.what()).find("sets") != std::string::npos) << error.what();
+    }
 
-    EXPECT_EQ(status, 0) << errors.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("LCCP_DRZWWC_ZX  0       账套 12（稳健增利一号基金）在 2019-12-01 的当日账务已完成")))
-        << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("账套 13")));
-    EXPECT_TRUE(output.contains(QStringLiteral("回放核对：1 行轨迹与切换记录一致"))) << output.toStdString();
+    ASSERT_EQ(Rows().size(), 1);
+    EXPECT_TRUE(AuditTrail(*side).CheckChain().holds);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fields, AuditTrailChosenFieldTest,
+    ::testing::Values(
+        ChosenField{"When", "INSERT INTO audit_trail(vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "VALUES ('2019-11-30T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, 'forged', '', '')"},
+        ChosenField{"Chain", "INSERT INTO audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after, vc_chain) "
+                             "VALUES (3, 'LCCP_QRQH_ZX', 0, 'forged', '', '', 'ab')"}),
+    [](const ::testing::TestParamInfo<ChosenField>& info) { return std::string(info.param.name); });
+
+TEST_F(AuditTrailTest, shouldAddARowAfterTheLastWhateverNumberTheInsertGives)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const std::unique_ptr<Storage> side = OpenStorage(Location()).storage;
+    bool refused = false;
+    try {
+        side->Exec("INSERT INTO audit_trail(l_id, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+                   "VALUES (-5, 3, 'LCCP_QRQH_ZX', 0, 'placed first', '', '')");
+    } catch (const DatabaseError&) {
+        refused = true;
+    }
+
+    // PostgreSQL refuses the number outright; SQLite's trigger cannot tell it and numbers the row.
+    EXPECT_EQ(refused, OnPostgres());
+    const QList<AuditRow> rows = Rows();
+    ASSERT_EQ(rows.size(), refused ? 1 : 2);
+    EXPECT_EQ(rows[0].id, 1);
+    EXPECT_EQ(rows.back().id, rows.size());
+    EXPECT_TRUE(AuditTrail(*side).CheckChain().holds);
+}
+
+// A trail written before the chain: its rows stay as they were, not chained, and each account
+// set's chain starts at that set's last row.
+TEST(AuditTrailMigrationTest, shouldChainAnOlderTrailFromEachAccountSetsLastRowOn)
+{
+    QTemporaryDir dir;
+    TestDatabase database(dir.path());
+    {
+        const std::unique_ptr<Storage> old = OpenStorage(database.Location(), SqliteOpen::CreateIfMissing).storage;
+        Schema::Migrate(*old, 5);
+        old->Exec("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, "
+                  "vc_after) VALUES ('2019-12-01T01:00:00.000Z', 1, 12, 43800, 'LCCP_DRZWWC_JY', 0, '校验通过', '', ''), "
+                  "('2019-12-01T02:00:00.000Z', 2, 12, 43800, 'LCCP_DRZWWC_JY', -9, '凭证未审核', '', ''), "
+                  "('2019-12-01T03:00:00.000Z', 3, NULL, NULL, 'LCCP_QRQH_JY', -1, '请求不全', '', ''), "
+                  "('2019-12-01T04:00:00.000Z', 2, 12, 43800, 'LCCP_DRZWWC_JY', -9, '凭证未审核', '', '')");
+    }
+    BusinessServer server{OpenStorage(database.Location())};
+    ASSERT_EQ(server.Database().SchemaVersion(), Schema::LatestVersion);
+    ChainCheck chain;
+    QList<AuditRow> rows;
+    server.InReadTransaction([&] {
+        AuditTrail trail(server.Database());
+        chain = trail.CheckChain();
+        rows = trail.Rows();
+    });
+    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：2 条链共 2 行链值相连一致；其前 2 行写于链值之前，未入链"));
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0].chain.isEmpty() && rows[1].chain.isEmpty());
+    EXPECT_EQ(rows[3].chain, TrailChainValue(QStringLiteral("2"), rows[3]));
+    EXPECT_EQ(rows[2].chain, TrailChainValue(QStringLiteral("0"), rows[2]));
+    EXPECT_EQ(rows[2].when, QStringLiteral("2019-12-01T03:00:00.000Z"));
+
+    server.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(12, Day), 1);
+
+    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(12); });
+    EXPECT_EQ(ChainCheckText(chain), QStringLiteral("链值核对：1 条链共 2 行链值相连一致；其前 2 行写于链值之前，未入链"));
+    ASSERT_EQ(chain.heads.size(), 1);
+    EXPECT_EQ(chain.heads[0].row, 5);
 }
 
 } // namespace

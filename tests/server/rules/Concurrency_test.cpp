@@ -99,5 +99,34 @@ TEST_F(ConcurrencyTest, shouldKeepTheTrailInStepOrderWhenRefusalsAndChangesRace)
     EXPECT_EQ(QueryInt(Location(), QStringLiteral("SELECT COUNT(*) FROM audit_trail")), 1 + Hosts * 2 * Loops);
 }
 
+// Steps on different account sets racing: each row is added after the last one committed of
+// its own set, and no set's chain forks.
+TEST_F(ConcurrencyTest, shouldChainTheTrailRowsOfStepsOnDifferentAccountSetsRacing)
+{
+    constexpr int Loops = 30;
+    const std::vector<int> accountSets{12, 13, 14};
+    std::vector<std::unique_ptr<EmbeddedServerConnection>> hosts;
+    for (std::size_t h = 0; h < accountSets.size(); ++h)
+        hosts.push_back(std::make_unique<EmbeddedServerConnection>(Location(), Demo::AdminUser));
+    std::vector<std::thread> threads;
+    for (std::size_t h = 0; h < hosts.size(); ++h)
+        threads.emplace_back([&host = *hosts[h], accountSet = accountSets[h]] {
+            for (int i = 0; i < Loops; ++i)
+                host.Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(accountSet, Demo::SwitchDay));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+
+    BusinessServer& server = As(Demo::AdminUser).Server();
+    ChainCheck chain;
+    server.InReadTransaction([&] { chain = AuditTrail(server.Database()).CheckChain(); });
+    EXPECT_TRUE(chain.holds) << ChainCheckText(chain).toStdString();
+    EXPECT_EQ(chain.chainedRows, static_cast<qint64>(accountSets.size()) * Loops);
+    ASSERT_EQ(chain.heads.size(), static_cast<qsizetype>(accountSets.size()));
+    for (std::size_t h = 0; h < accountSets.size(); ++h)
+        EXPECT_EQ(chain.heads[static_cast<qsizetype>(h)].row,
+                  QueryInt(Location(), QStringLiteral("SELECT MAX(l_id) FROM audit_trail WHERE l_ztbh = %1").arg(accountSets[h])));
+}
+
 } // namespace
 } // namespace servertest

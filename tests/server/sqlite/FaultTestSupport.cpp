@@ -132,8 +132,8 @@ QString Digest(const QString& path)
                                        .split(u'\n', Qt::SkipEmptyParts)) {
             const QString column = line.trimmed();
             // Times differ from run to run: the change time, the trail's time, and the change
-            // time inside the trail's record texts.
-            if (column.compare(u"d_sjc", Qt::CaseInsensitive) == 0 || column == u"vc_when")
+            // time inside the trail's record texts; and so does the trail's chain over them.
+            if (column.compare(u"d_sjc", Qt::CaseInsensitive) == 0 || column == u"vc_when" || column == u"vc_chain")
                 continue;
             if (column == u"vc_before" || column == u"vc_after")
                 columns.append(QStringLiteral("substr(\"%1\", 1, instr(\"%1\" || ' d_sjc=', ' d_sjc='))").arg(column));

@@ -57,6 +57,34 @@ TEST_F(SchemaTest, shouldCreateTheLatestSchemaMarkedAsTheServersInANewFile)
     EXPECT_EQ(server.Database().Prepare("PRAGMA application_id").ScalarInt64().value_or(0), ServerApplicationId);
 }
 
+// The trail's trigger chains a row with a function only the server's connections have: a
+// program on SQLite alone (the sqlite3 tool) reads the trail, and cannot add to it.
+TEST_F(SchemaTest, shouldLetAConnectionWithoutTheServersFunctionReadTheTrailButNotAddToIt)
+{
+    {
+        BusinessServer server(OpenStorage(Path(), SqliteOpen::CreateIfMissing));
+        server.Call(QStringLiteral("LCCP_QRQH_JY"), QStringLiteral("<Param/>"), 1);
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(Path()).constData(), &db), SQLITE_OK);
+
+    const int inserted = sqlite3_exec(db,
+                                      "INSERT INTO audit_trail(l_user, vc_method, l_code, vc_message, vc_before, "
+                                      "vc_after) VALUES (3, 'LCCP_QRQH_ZX', 0, 'forged', '', '')",
+                                      nullptr, nullptr, nullptr);
+    const std::string error = sqlite3_errmsg(db);
+    sqlite3_stmt* count = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM audit_trail", -1, &count, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+    const int rows = sqlite3_column_int(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+
+    EXPECT_NE(inserted, SQLITE_OK);
+    EXPECT_NE(error.find("no such function: vq_sha256"), std::string::npos) << error;
+    EXPECT_EQ(rows, 1);
+}
+
 TEST_F(SchemaTest, shouldMigrateAnOlderFileForwardAndKeepItsRows)
 {
     {

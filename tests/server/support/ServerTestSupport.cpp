@@ -1,4 +1,6 @@
 #include "ServerTestSupport.h"
+
+#include "AuditTrail.h"
 #include "OpenStorage.h"
 
 #include "DemoDatabase.h"
@@ -96,6 +98,14 @@ qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql)
         ADD_FAILURE() << error.what() << " in " << sql.toStdString();
         return -1;
     }
+}
+
+QList<vqserver::AuditRow> TrailRows(const vqserver::StorageLocation& location, std::optional<int64_t> accountSet)
+{
+    vqserver::BusinessServer server(vqserver::OpenStorage(location));
+    QList<vqserver::AuditRow> rows;
+    server.InReadTransaction([&] { rows = vqserver::AuditTrail(server.Database()).Rows(accountSet); });
+    return rows;
 }
 
 namespace {

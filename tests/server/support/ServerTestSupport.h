@@ -3,6 +3,7 @@
 // (with its own mode-2 key file), connections per user, and short texts that state a whole
 // result in one assertion. Every case runs on the engine VQ_TEST_ENGINE names: SQLite (a
 // file, the default) or PostgreSQL ("postgresql": a new database in the test cluster).
+#include "AuditRow.h"
 #include "BusinessServer.h"
 #include "EmbeddedServerConnection.h"
 #include "StorageLocation.h"
@@ -51,6 +52,10 @@ void ExecSql(const vqserver::StorageLocation& location, const QString& sql);
 QString DatabaseDigest(const vqserver::StorageLocation& location);
 // One integer from a query of test set-up (the first column of the first row; -1 when none).
 qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql);
+
+// The audit trail's rows (of one account set), read on a connection of their own.
+QList<vqserver::AuditRow> TrailRows(const vqserver::StorageLocation& location,
+                                    std::optional<int64_t> accountSet = std::nullopt);
 
 // A record-set XML answer flattened: rows separated by " | ", "field=value" separated by
 // spaces, for the listed fields only.

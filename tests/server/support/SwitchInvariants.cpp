@@ -108,6 +108,9 @@ std::string BrokenIntegrity(const vqserver::StorageLocation& location)
         const QStringList mismatches = vqserver::AuditTrail(server.Database()).ReplayMismatches();
         if (broken.empty() && !mismatches.isEmpty())
             broken = mismatches.join(u'\n').toStdString();
+        const vqserver::ChainCheck chain = vqserver::AuditTrail(server.Database()).CheckChain();
+        if (broken.empty() && !chain.holds)
+            broken = vqserver::ChainCheckText(chain).toStdString();
     });
     return broken;
 }

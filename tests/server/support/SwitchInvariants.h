@@ -24,8 +24,8 @@ namespace servertest {
 // Reads in the caller's transaction, or in its own statements when there is none.
 std::string BrokenSwitchInvariant(vqserver::Storage& db);
 
-// The invariants and the audit trail's replay, read in one snapshot of the database at
-// `location`; empty when both hold.
+// The invariants, the audit trail's replay and its chains, read in one snapshot of the
+// database at `location`; empty when all hold.
 std::string BrokenIntegrity(const vqserver::StorageLocation& location);
 
 } // namespace servertest
