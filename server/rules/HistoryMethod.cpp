@@ -250,7 +250,7 @@ void ListTrail(MethodContext& context)
     std::optional<QString> lastMethod;
     std::optional<QString> lastMessage;
     // The rows are listed while the check reads them.
-    const QStringList differences = TrailDifferences(trail, accountSetId, [&](const AuditRow& step) {
+    const TrailCheck check = CheckTrail(trail, accountSetId, [&](const AuditRow& step) {
         const std::optional<double> when = times.DayNumber(step.when);
         if (!range.Contains(when))
             return;
@@ -277,7 +277,7 @@ void ListTrail(MethodContext& context)
         builder.AppendRow(row);
     });
     context.reply.records = builder.Finish();
-    context.reply.message = TrailCheckLine(differences);
+    context.reply.message = TrailCheckLine(check);
 }
 
 } // namespace vqserver

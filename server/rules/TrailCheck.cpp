@@ -9,17 +9,28 @@ constexpr qsizetype ShownDifferences = 5;
 
 } // namespace
 
-QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take)
+TrailCheck CheckTrail(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take)
 {
-    // Every check of the trail adds what it finds here, after the replay that reads the rows.
-    QStringList differences = trail.ReplayMismatches(accountSetId, take);
-    return differences;
+    TrailChainChecker chain;
+    TrailCheck check;
+    check.differences = trail.ReplayMismatches(accountSetId, [&](const AuditRow& row) {
+        chain.Take(row);
+        take(row);
+    });
+    const ChainCheck chained = chain.Result();
+    if (!chained.holds)
+        check.differences.append(ChainCheckText(chained));
+    check.notChainedRows = chained.notChainedRows;
+    return check;
 }
 
-QString TrailCheckLine(const QStringList& differences)
+QString TrailCheckLine(const TrailCheck& check)
 {
+    const QStringList& differences = check.differences;
     if (differences.isEmpty())
-        return QStringLiteral("轨迹核对：一致");
+        return check.notChainedRows > 0
+            ? QStringLiteral("轨迹核对：一致（其前 %1 行写于链值之前，未入链）").arg(check.notChainedRows)
+            : QStringLiteral("轨迹核对：一致");
     QString line = QStringLiteral("轨迹核对：不一致（%1 处）：%2")
                        .arg(differences.size())
                        .arg(differences.first(std::min(differences.size(), ShownDifferences)).join(QStringLiteral("；")));

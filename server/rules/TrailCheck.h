@@ -2,6 +2,7 @@
 // Whether an account set's audit trail holds: what the history method's answer says above the
 // rows, read in the same transaction as the rows.
 #include "AuditTrail.h"
+#include "TrailChain.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,11 +12,18 @@
 
 namespace vqserver {
 
-// What does not hold in the trail of the account set, one line each; empty when all holds.
-// Each row read on the way is handed to `take`, so that the trail is read once.
-QStringList TrailDifferences(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take);
+// What the check of an account set's trail found.
+struct TrailCheck {
+    QStringList differences;       // what does not hold, one line each; empty when all holds
+    int64_t notChainedRows = 0;    // rows written before the trail was chained
+};
 
-// "轨迹核对：一致", or how many things differ and the first of them.
-QString TrailCheckLine(const QStringList& differences);
+// Replays the trail of the account set against its switch records and checks its chain, in one
+// read: each row read on the way is handed to `take`.
+TrailCheck CheckTrail(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take);
+
+// "轨迹核对：一致" (saying how many rows are older than the chain, if any), or how many things
+// differ and the first of them.
+QString TrailCheckLine(const TrailCheck& check);
 
 } // namespace vqserver

@@ -29,16 +29,7 @@ protected:
         ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(13, Day + 1)).code, -9);
         ASSERT_EQ(Call(QStringLiteral("LCCP_CXQH_ZX"), SwitchRequest(Set12, Day), Demo::ReviewerUser).code, 0);
     }
-    // What the database's owner may do by hand: the trail's triggers lifted, the SQL run.
-    void TamperAsOwner(const QString& sql)
-    {
-        ExecSql(Location(), OnPostgres() ? QStringLiteral("ALTER TABLE audit_trail DISABLE TRIGGER USER; %1; "
-                                                          "ALTER TABLE audit_trail ENABLE TRIGGER USER")
-                                               .arg(sql)
-                                         : QStringLiteral("DROP TRIGGER audit_trail_no_update; DROP TRIGGER "
-                                                          "audit_trail_no_delete; DROP TRIGGER audit_trail_append; %1")
-                                               .arg(sql));
-    }
+    void TamperAsOwner(const QString& sql) { TamperWithTrailAsOwner(Location(), sql); }
     QList<AuditRow> Rows() { return TrailRows(Location()); }
 };
 

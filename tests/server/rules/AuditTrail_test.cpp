@@ -138,8 +138,8 @@ TEST_F(AuditTrailTest, shouldReplayManyRecordsAndNameEachOneChangedOrRemoved)
                             "INSERT INTO switch_records(l_ztbh, d_qhrq, vc_maker, d_sjc) "
                             "SELECT CASE WHEN i < 5000 THEN 13 ELSE 12 END, 50000 + i, '1', NULL FROM n"));
     ExecSql(Location(), QStringLiteral(
-                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
-                            "SELECT '2019-12-01T00:00:00.000Z', 1, l_ztbh, d_qhrq, 'LCCP_DRZWWC_ZX', 0, '', '', "
+                            "INSERT INTO audit_trail(l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT 1, l_ztbh, d_qhrq, 'LCCP_DRZWWC_ZX', 0, '', '', "
                             "'l_drzwwc=0 l_lccpqhpzwc=0 l_qhwc=0 l_cxwc=0 vc_maker=1 d_sjc=NULL' "
                             "FROM switch_records WHERE d_qhrq >= 50000 ORDER BY l_ztbh DESC, d_qhrq"));
     ASSERT_EQ(Mismatches(), QStringList());
@@ -162,8 +162,8 @@ TEST_F(AuditTrailTest, shouldReadOneAccountSetsRowsAloneAndAllSetsRowsTogether)
 {
     ExecSql(Location(), QStringLiteral(
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 9000) "
-                            "INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
-                            "SELECT '2019-12-01T00:00:00.000Z', 1, CASE WHEN i % 3 = 0 THEN 13 ELSE 12 END, 'SOMETHING_ELSE', i, '', '', '' "
+                            "INSERT INTO audit_trail(l_user, l_ztbh, vc_method, l_code, vc_message, vc_before, vc_after) "
+                            "SELECT 1, CASE WHEN i % 3 = 0 THEN 13 ELSE 12 END, 'SOMETHING_ELSE', i, '', '', '' "
                             "FROM n"));
     const auto read = [&](std::optional<int64_t> accountSet) {
         QList<int> codes;

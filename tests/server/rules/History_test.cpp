@@ -79,14 +79,19 @@ TEST_F(HistoryTest, shouldBeSeenByEveryoneWhoSeesTheListAndRefusedAsTheListIsToO
 // included, either one optional.
 TEST_F(HistoryTest, shouldKeepTheStepsOfTheRangeOfDaysOnly)
 {
+    // The database dates a row when it is added; the owner then moves each to the day wanted.
+    QStringList moves;
     for (int offset : {-1, 0, 1}) {
         const QDateTime noon(OleDateToQDate(Day + offset), QTime(12, 0));
-        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, "
-                                           "vc_before, vc_after) VALUES ('%1', 2, 12, 'DAY_%2', 0, '', '%3', '')")
-                                .arg(noon.toUTC().toString(Qt::ISODateWithMs))
+        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(l_user, l_ztbh, vc_method, l_code, vc_message, "
+                                           "vc_before, vc_after) VALUES (2, 12, 'DAY_%1', 0, '', '%2', '')")
                                 .arg(offset + 1)
                                 .arg(offset == 0 ? QStringLiteral("damaged") : QString()));
+        moves.append(QStringLiteral("UPDATE audit_trail SET vc_when = '%1' WHERE vc_method = 'DAY_%2'")
+                         .arg(noon.toUTC().toString(Qt::ISODateWithMs))
+                         .arg(offset + 1));
     }
+    TamperWithTrailAsOwner(Location(), moves.join(QStringLiteral("; ")));
     struct Range {
         QString attributes;
         QString steps;
@@ -119,6 +124,24 @@ TEST_F(HistoryTest, shouldSayWhatDiffersOnceARecordWasChangedBehindTheTrailsBack
     EXPECT_EQ(FlattenRecords(answer.data, {"vc_method", "l_after"}), "vc_method=LCCP_DRZWWC_ZX l_after=3");
 }
 
+// A trail row the owner changed by hand, the switch record as it should be: the replay holds,
+// the chain does not, and the line names the row where it breaks.
+TEST_F(HistoryTest, shouldSayWhereTheChainBreaksOnceATrailRowWasChangedByHand)
+{
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_JY"), SwitchRequest(Set12, Day)).code, 0);
+    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
+    const QList<AuditRow> rows = TrailRows(Location(), Set12);
+    ASSERT_EQ(rows.size(), 2);
+    TamperWithTrailAsOwner(Location(), QStringLiteral("UPDATE audit_trail SET l_user = 3 WHERE l_id = %1").arg(rows[1].id));
+
+    const BusinessResult answer = Call(History, HistoryRequest(Set12));
+
+    EXPECT_EQ(answer.code, 0) << answer.message.toStdString();
+    EXPECT_EQ(answer.message, QStringLiteral("轨迹核对：不一致（1 处）：链值核对：账套 12 的链在第 %1 行断开：链值不符："
+                                             "此行被改动过，或是添加的，或同一链中它的前一行被删去")
+                                  .arg(rows[1].id));
+}
+
 // Steps on both sides of the local zone's changes to and from summer time, and back again:
 // each is shown at the local time of its own moment.
 TEST_F(HistoryTest, shouldShowEachStepAtTheLocalTimeOfItsMomentAcrossSummerTime)
@@ -134,10 +157,15 @@ TEST_F(HistoryTest, shouldShowEachStepAtTheLocalTimeOfItsMomentAcrossSummerTime)
     tzset();
     const char* const moments[] = {"2019-03-31T00:40:00.000Z", "2019-03-31T01:20:00.000Z", "2019-07-01T10:00:00.000Z",
                                    "2019-10-27T00:40:00.000Z", "2019-10-27T01:20:00.000Z", "2019-03-31T00:50:00.000Z"};
-    for (const char* moment : moments)
-        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(vc_when, l_user, l_ztbh, vc_method, l_code, vc_message, "
-                                           "vc_before, vc_after) VALUES ('%1', 2, 12, 'STEP', 0, '', '', '')")
-                                .arg(QLatin1StringView(moment)));
+    // The database dates a row when it is added; the owner then moves each to its moment.
+    QStringList moves;
+    for (int i = 0; i < int(std::size(moments)); ++i) {
+        ExecSql(Location(), QStringLiteral("INSERT INTO audit_trail(l_user, l_ztbh, vc_method, l_code, vc_message, "
+                                           "vc_before, vc_after) VALUES (2, 12, 'STEP', %1, '', '', '')")
+                                .arg(i));
+        moves.append(QStringLiteral("UPDATE audit_trail SET vc_when = '%1' WHERE l_code = %2").arg(QLatin1StringView(moments[i])).arg(i));
+    }
+    TamperWithTrailAsOwner(Location(), moves.join(QStringLiteral("; ")));
 
     const BusinessResult answer = Call(History, HistoryRequest(Set12));
     ASSERT_EQ(answer.code, 0) << answer.message.toStdString();
@@ -160,8 +188,9 @@ TEST_F(HistoryTest, shouldShowEachStepAtTheLocalTimeOfItsMomentAcrossSummerTime)
 TEST(TrailCheckLine, shouldCountTheDifferencesAndCarryTheFirstFive)
 {
     EXPECT_EQ(TrailCheckLine({}), QStringLiteral("轨迹核对：一致"));
-    EXPECT_EQ(TrailCheckLine({"a"}), QStringLiteral("轨迹核对：不一致（1 处）：a"));
-    EXPECT_EQ(TrailCheckLine({"a", "b", "c", "d", "e", "f", "g"}), QStringLiteral("轨迹核对：不一致（7 处）：a；b；c；d；e；……"));
+    EXPECT_EQ(TrailCheckLine({{}, 4}), QStringLiteral("轨迹核对：一致（其前 4 行写于链值之前，未入链）"));
+    EXPECT_EQ(TrailCheckLine({{"a"}}), QStringLiteral("轨迹核对：不一致（1 处）：a"));
+    EXPECT_EQ(TrailCheckLine({{"a", "b", "c", "d", "e", "f", "g"}}), QStringLiteral("轨迹核对：不一致（7 处）：a；b；c；d；e；……"));
 }
 
 } // namespace

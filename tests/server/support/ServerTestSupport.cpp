@@ -88,6 +88,16 @@ void ExecSql(const vqserver::StorageLocation& location, const QString& sql)
     }
 }
 
+void TamperWithTrailAsOwner(const vqserver::StorageLocation& location, const QString& sql)
+{
+    ExecSql(location, OnPostgres() ? QStringLiteral("ALTER TABLE audit_trail DISABLE TRIGGER USER; %1; "
+                                                    "ALTER TABLE audit_trail ENABLE TRIGGER USER")
+                                         .arg(sql)
+                                   : QStringLiteral("DROP TRIGGER audit_trail_no_update; DROP TRIGGER "
+                                                    "audit_trail_no_delete; DROP TRIGGER audit_trail_append; %1")
+                                         .arg(sql));
+}
+
 qint64 QueryInt(const vqserver::StorageLocation& location, const QString& sql)
 {
     try {

@@ -47,6 +47,8 @@ bool OnPostgres();
 
 // Runs statements of test set-up on their own connection to the database.
 void ExecSql(const vqserver::StorageLocation& location, const QString& sql);
+// What the database's owner may do to the audit trail by hand: its triggers lifted, the SQL run.
+void TamperWithTrailAsOwner(const vqserver::StorageLocation& location, const QString& sql);
 // Every row of every table but the audit trail (which every switch step appends to), as
 // text: equal digests mean the step changed nothing.
 QString DatabaseDigest(const vqserver::StorageLocation& location);
