@@ -49,6 +49,8 @@ void TrailChainChecker::Take(const AuditRow& row)
     if (!FResult.holds)
         return;
     SetChain& chain = FChains[row.accountSetId];
+    if (!chain.firstRow)
+        chain.firstRow = row.id;
     if (!chain.lastRow) {
         if (row.chain.isEmpty()) {
             ++chain.notChainedRows;
@@ -71,10 +73,22 @@ void TrailChainChecker::Take(const AuditRow& row)
 ChainCheck TrailChainChecker::Result() const
 {
     ChainCheck result = FResult;
-    if (result.holds)
-        for (const auto& [accountSetId, chain] : FChains)
-            if (chain.lastRow)
-                result.heads.append(ChainHead{accountSetId, *chain.lastRow, chain.lastValue});
+    if (!result.holds)
+        return result;
+    // When the trail was first chained, the last row of every chain got its value: rows before
+    // a chain's first chained row are older than the chain, but a chain with no chained row at
+    // all was never there then, and was added by hand since.
+    for (const auto& [accountSetId, chain] : FChains)
+        if (!chain.lastRow && (!result.brokenAt || *chain.firstRow < *result.brokenAt)) {
+            result.holds = false;
+            result.brokenAt = chain.firstRow;
+            result.brokenAccountSet = accountSetId;
+            result.problem = QStringLiteral("此链没有一行有链值：链值启用时每条链的末行都已入链，这些行是后来添加的");
+        }
+    if (!result.holds)
+        return result;
+    for (const auto& [accountSetId, chain] : FChains)
+        result.heads.append(ChainHead{accountSetId, *chain.lastRow, chain.lastValue});
     return result;
 }
 

@@ -51,6 +51,7 @@ public:
 private:
     struct SetChain {
         int64_t notChainedRows = 0;
+        std::optional<int64_t> firstRow;  // the first row read
         std::optional<int64_t> lastRow;   // the last chained row read
         QString lastValue;
     };

@@ -168,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                   "INSERT INTO audit_trail(l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, "
                   "vc_before, vc_after) VALUES (6, '2030-01-01T00:00:00.000Z', 3, 12, 43800, 'LCCP_QRQH_ZX', 0, "
                   "'forged', '', '')",
-                  "链值核对：账套 12 的链在第 6 行断开：此行没有链值"}),
+                  "链值核对：账套 12 的链在第 6 行断开：此行没有链值"},
+        Tampering{"UnchainedRowsOfANewChain",
+                  "INSERT INTO audit_trail(l_id, vc_when, l_user, l_ztbh, d_qhrq, vc_method, l_code, vc_message, "
+                  "vc_before, vc_after) VALUES (7, '2030-01-01T00:00:00.000Z', 3, 14, 43800, 'LCCP_QRQH_ZX', 0, "
+                  "'forged', '', ''), (8, '2030-01-01T00:00:01.000Z', 3, 14, 43800, 'LCCP_CXQH_ZX', 0, 'forged', '', '')",
+                  "链值核对：账套 14 的链在第 7 行断开：此链没有一行有链值"}),
     [](const ::testing::TestParamInfo<Tampering>& info) { return std::string(info.param.name); });
 
 // A row slipped in between two, its chain value made right by someone who knows how: the
