@@ -1,47 +1,88 @@
 #include "TrailChain.h"
 
+#include "Sha256.h"
+
 #include <QByteArray>
-#include <QCryptographicHash>
+#include <QStringEncoder>
+
+#include <charconv>
+#include <iterator>
 
 namespace vqserver {
 
 namespace {
 
-void AppendField(QByteArray& bytes, const std::optional<QString>& value)
-{
-    if (!value) {
-        bytes += '-';
-        return;
+// The encoding the chain value is the SHA-256 of: each field as its UTF-8 byte length, a
+// colon, its bytes and a comma, or "-" for none. Built in buffers kept from row to row: the
+// check runs it for every row of the trail.
+class ChainInput {
+public:
+    QByteArrayView Of(QStringView previous, const AuditRow& row)
+    {
+        FBytes.clear();
+        Append(previous);
+        Append(row.id);
+        Append(row.when);
+        Append(row.userId);
+        Append(row.accountSetId);
+        Append(row.day);
+        Append(row.method);
+        Append(int64_t{row.code});
+        Append(row.message);
+        Append(row.before);
+        Append(row.after);
+        return FBytes;
     }
-    const QByteArray text = value->toUtf8();
-    bytes += QByteArray::number(text.size());
-    bytes += ':';
-    bytes += text;
-    bytes += ',';
+
+private:
+    void Append(QStringView text)
+    {
+        FText.resize(FEncoder.requiredSpace(text.size()));
+        char* end = FEncoder.appendToBuffer(FText.data(), text);
+        AppendBytes(QByteArrayView(FText.constData(), end - FText.constData()));
+    }
+    void Append(int64_t number)
+    {
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
+        AppendBytes(QByteArrayView(digits, written.ptr - digits));
+    }
+    void Append(std::optional<int64_t> number)
+    {
+        if (number)
+            Append(*number);
+        else
+            FBytes += '-';
+    }
+    void AppendBytes(QByteArrayView bytes)
+    {
+        char digits[24];
+        const auto written = std::to_chars(std::begin(digits), std::end(digits), bytes.size());
+        FBytes.append(digits, written.ptr - digits).append(':').append(bytes).append(',');
+    }
+
+    QStringEncoder FEncoder{QStringEncoder::Utf8};
+    QByteArray FText;
+    QByteArray FBytes;
+};
+
+QByteArray ChainValueHex(QStringView previous, const AuditRow& row)
+{
+    thread_local ChainInput input;
+    return Sha256Hex(input.Of(previous, row));
 }
 
-std::optional<QString> Number(std::optional<int64_t> value)
+// Whether the row's stored chain value is the one its fields and `previous` give.
+bool ChainValueFits(QStringView previous, const AuditRow& row)
 {
-    return value ? std::optional<QString>(QString::number(*value)) : std::nullopt;
+    return QLatin1StringView(ChainValueHex(previous, row)) == row.chain;
 }
 
 } // namespace
 
 QString TrailChainValue(const QString& previous, const AuditRow& row)
 {
-    QByteArray bytes;
-    AppendField(bytes, previous);
-    AppendField(bytes, QString::number(row.id));
-    AppendField(bytes, row.when);
-    AppendField(bytes, QString::number(row.userId));
-    AppendField(bytes, Number(row.accountSetId));
-    AppendField(bytes, Number(row.day));
-    AppendField(bytes, row.method);
-    AppendField(bytes, QString::number(row.code));
-    AppendField(bytes, row.message);
-    AppendField(bytes, row.before);
-    AppendField(bytes, row.after);
-    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    return QString::fromLatin1(ChainValueHex(previous, row));
 }
 
 void TrailChainChecker::Take(const AuditRow& row)
@@ -57,12 +98,12 @@ void TrailChainChecker::Take(const AuditRow& row)
             ++FResult.notChainedRows;
             return;
         }
-        if (row.chain != TrailChainValue(QString::number(chain.notChainedRows), row))
+        if (!ChainValueFits(QString::number(chain.notChainedRows), row))
             return Break(row, QStringLiteral("链的首行与其前 %1 行未入链的行对不上：此行或其前的行被改动、删去或添加过")
                                   .arg(chain.notChainedRows));
     } else if (row.chain.isEmpty()) {
         return Break(row, QStringLiteral("此行没有链值：它是后来添加的"));
-    } else if (row.chain != TrailChainValue(chain.lastValue, row)) {
+    } else if (!ChainValueFits(chain.lastValue, row)) {
         return Break(row, QStringLiteral("链值不符：此行被改动过，或是添加的，或同一链中它的前一行被删去"));
     }
     ++FResult.chainedRows;

@@ -3,8 +3,8 @@
 #include "SqliteStatement.h"
 
 #include "Schema.h"
+#include "Sha256.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 
@@ -53,8 +53,7 @@ void Sha256Function(sqlite3_context* context, int, sqlite3_value** arguments)
     }
     const auto* bytes = static_cast<const char*>(sqlite3_value_blob(arguments[0]));
     const int size = sqlite3_value_bytes(arguments[0]);
-    const QByteArray hex =
-        QCryptographicHash::hash(QByteArrayView(bytes, size), QCryptographicHash::Sha256).toHex();
+    const QByteArray hex = Sha256Hex(QByteArrayView(bytes, size));
     sqlite3_result_text(context, hex.constData(), static_cast<int>(hex.size()), SQLITE_TRANSIENT);
 }
 
