@@ -192,20 +192,23 @@ TEST_F(AuditTrailTest, shouldReadOneAccountSetsRowsAloneAndAllSetsRowsTogether)
     EXPECT_TRUE(read(14).isEmpty());
 }
 
-// Both kinds of change are refused by the database itself, whoever asks.
-struct ForbiddenChange {
+// What the database itself refuses, whoever asks: a change or removal of a row (the trail is
+// append-only), and a row that names its own time or chain value (whoever writes the table gives
+// only a step's fields). The one row there stays, its chain holding.
+struct RefusedWrite {
     const char* name;
     const char* sql;
+    const char* reason;   // a word of the database's refusal
 };
 
-void PrintTo(const ForbiddenChange& c, std::ostream* os)
+void PrintTo(const RefusedWrite& c, std::ostream* os)
 {
     *os << c.name;
 }
 
-class AuditTrailAppendOnlyTest : public AuditTrailTest, public ::testing::WithParamInterface<ForbiddenChange> {};
+class AuditTrailRefusedWriteTest : public AuditTrailTest, public ::testing::WithParamInterface<RefusedWrite> {};
 
-TEST_P(AuditTrailAppendOnlyTest, shouldRefuseTheChangeAndKeepTheRow)
+TEST_P(AuditTrailRefusedWriteTest, shouldRefuseTheWriteAndKeepTheRow)
 {
     ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
     const std::unique_ptr<Storage> side = OpenStorage(Location()).storage;
@@ -214,19 +217,26 @@ TEST_P(AuditTrailAppendOnlyTest, shouldRefuseTheChangeAndKeepTheRow)
         side->Exec(GetParam().sql);
         ADD_FAILURE() << "the trail took " << GetParam().sql;
     } catch (const DatabaseError& error) {
-        EXPECT_TRUE(std::string(error.what()).find("append-only") != std::string::npos) << error.what();
+        EXPECT_TRUE(std::string(error.what()).find(GetParam().reason) != std::string::npos) << error.what();
     }
 
     const QList<AuditRow> rows = Rows();
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].code, 0);
     EXPECT_EQ(Mismatches(), QStringList());
+    EXPECT_TRUE(AuditTrail(*side).CheckChain().holds);
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, AuditTrailAppendOnlyTest,
-                         ::testing::Values(ForbiddenChange{"Update", "UPDATE audit_trail SET l_code = -1"},
-                                           ForbiddenChange{"Delete", "DELETE FROM audit_trail"}),
-                         [](const ::testing::TestParamInfo<ForbiddenChange>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Writes, AuditTrailRefusedWriteTest,
+    ::testing::Values(
+        RefusedWrite{"Update", "UPDATE audit_trail SET l_code = -1", "append-only"},
+        RefusedWrite{"Delete", "DELETE FROM audit_trail", "append-only"},
+        RefusedWrite{"When", "INSERT INTO audit_trail(vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
+                             "VALUES ('2019-11-30T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, 'forged', '', '')", "sets"},
+        RefusedWrite{"Chain", "INSERT INTO audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after, vc_chain) "
+                              "VALUES (3, 'LCCP_QRQH_ZX', 0, 'forged', '', '', 'ab')", "sets"}),
+    [](const ::testing::TestParamInfo<RefusedWrite>& info) { return std::string(info.param.name); });
 
 TEST_F(AuditTrailTest, shouldKeepNoRowOfAStepWhoseTransactionFailed)
 {
@@ -281,45 +291,6 @@ TEST_F(AuditTrailTest, shouldNumberDateAndChainEveryRowAfterTheLastOfItsAccountS
                                   headText(Set12, rows[3].id, rows[3].chain), headText(13, rows[4].id, rows[4].chain)}));
     EXPECT_EQ(ChainCheckText(ofSet13), QStringLiteral("链值核对：1 条链共 2 行链值相连一致"));
 }
-
-// Whoever writes the table gives only a step's fields: a row that names its own time or chain
-// value is refused, and a number given with it never becomes the row's.
-struct ChosenField {
-    const char* name;
-    const char* sql;
-};
-
-void PrintTo(const ChosenField& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class AuditTrailChosenFieldTest : public AuditTrailTest, public ::testing::WithParamInterface<ChosenField> {};
-
-TEST_P(AuditTrailChosenFieldTest, shouldRefuseARowThatChoosesWhatTheDatabaseSets)
-{
-    ASSERT_EQ(Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Set12, Day)).code, 0);
-    const std::unique_ptr<Storage> side = OpenStorage(Location()).storage;
-
-    try {
-        side->Exec(GetParam().sql);
-        ADD_FAILURE() << "the trail took " << GetParam().sql;
-    } catch (const DatabaseError& error) {
-        EXPECT_TRUE(std::string(error.what()).find("sets") != std::string::npos) << error.what();
-    }
-
-    ASSERT_EQ(Rows().size(), 1);
-    EXPECT_TRUE(AuditTrail(*side).CheckChain().holds);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Fields, AuditTrailChosenFieldTest,
-    ::testing::Values(
-        ChosenField{"When", "INSERT INTO audit_trail(vc_when, l_user, vc_method, l_code, vc_message, vc_before, vc_after) "
-                            "VALUES ('2019-11-30T00:00:00.000Z', 3, 'LCCP_QRQH_ZX', 0, 'forged', '', '')"},
-        ChosenField{"Chain", "INSERT INTO audit_trail(l_user, vc_method, l_code, vc_message, vc_before, vc_after, vc_chain) "
-                             "VALUES (3, 'LCCP_QRQH_ZX', 0, 'forged', '', '', 'ab')"}),
-    [](const ::testing::TestParamInfo<ChosenField>& info) { return std::string(info.param.name); });
 
 TEST_F(AuditTrailTest, shouldAddARowAfterTheLastWhateverNumberTheInsertGives)
 {
