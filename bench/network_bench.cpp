@@ -23,6 +23,7 @@
 // Each round opens its connections anew (cold sessions and caches); ours and the peer alternate.
 #include "BenchRatios.h"
 #include "BareSqlFloor.h"
+#include "BenchDaemon.h"
 #include "CorePlan.h"
 
 #include "BusinessServer.h"
@@ -85,65 +86,21 @@ const benchcores::CorePlan& Cores()
 const QString Login = QStringLiteral("bench");
 const QByteArray Password = QByteArrayLiteral("bench password 1");
 
-QString TlsDir(const QTemporaryDir& dir)
-{
-    const QString tls = dir.filePath(QStringLiteral("tls"));
-    QProcess make;
-    make.start(QStringLiteral(VQ_SOURCE_DIR "/scripts/make-tls-cert"), {tls, QStringLiteral("2")});
-    if (!make.waitForFinished(30000) || make.exitCode() != 0)
-        throw std::runtime_error("make-tls-cert failed");
-    return tls;
-}
-
 void GiveLogin(const StorageLocation& location)
 {
     vqserver::BusinessServer server(vqserver::OpenStorage(location));
     vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Interactive(), StepUser);
 }
 
-// vqserverd as a child process on a free loopback port.
-class Daemon {
-public:
-    Daemon(const QStringList& database, const QString& tls, const QStringList& extra = {})
-    {
-        FProcess.setProcessChannelMode(QProcess::MergedChannels);
-        FProcess.setChildProcessModifier([] {
-            const cpu_set_t& cores = Cores().Group(ServiceCores);
-            sched_setaffinity(0, sizeof cores, &cores);
-        });
-        FProcess.start(QStringLiteral(VQSERVERD_PATH),
-                       database + QStringList{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                              QStringLiteral("--cert"), tls + QStringLiteral("/server.pem"),
-                                              QStringLiteral("--key"), tls + QStringLiteral("/server.key"),
-                                              QStringLiteral("--workers"), QStringLiteral("16")}
-                           + extra);
-        static const QRegularExpression serving(QStringLiteral("serving .* on 127\\.0\\.0\\.1:(\\d+)"));
-        QString output;
-        QDeadlineTimer deadline(30000);
-        while (!deadline.hasExpired() && FPort == 0) {
-            FProcess.waitForReadyRead(200);
-            output += QString::fromUtf8(FProcess.readAll());
-            const QRegularExpressionMatch match = serving.match(output);
-            if (match.hasMatch())
-                FPort = match.captured(1).toInt();
-            if (FProcess.state() == QProcess::NotRunning)
-                break;
-        }
-        if (FPort == 0)
-            throw std::runtime_error("vqserverd did not start: " + output.toStdString());
-    }
-    ~Daemon()
-    {
-        ::kill(static_cast<pid_t>(FProcess.processId()), SIGTERM);
-        if (!FProcess.waitForFinished(30000))
-            FProcess.kill();
-    }
-    QString Target() const { return QStringLiteral("127.0.0.1:%1").arg(FPort); }
-
-private:
-    QProcess FProcess;
-    int FPort = 0;
-};
+// vqserverd as a child process on a free loopback port, on the service's cores.
+std::unique_ptr<BenchDaemon> StartDaemon(const QStringList& database, const QString& tls, const QStringList& extra = {})
+{
+    return std::make_unique<BenchDaemon>(QStringLiteral(VQSERVERD_PATH), database, tls,
+                                         QStringList{QStringLiteral("--workers"), QStringLiteral("16")} + extra, [] {
+                                             const cpu_set_t& cores = Cores().Group(ServiceCores);
+                                             sched_setaffinity(0, sizeof cores, &cores);
+                                         });
+}
 
 std::unique_ptr<NetworkServerConnection> LogIn(const QString& tls, const QStringList& targets)
 {
@@ -161,9 +118,9 @@ std::unique_ptr<NetworkServerConnection> LogIn(const QString& tls, const QString
 // The list: one SQLite file with 100,000 switch records of account set 15, one instance.
 struct ListSetUp {
     QTemporaryDir dir;
-    QString tls = TlsDir(dir);
+    QString tls = MakeBenchTls(dir);
     QString path = dir.filePath(QStringLiteral("list.sqlite"));
-    std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<BenchDaemon> daemon;
 
     ListSetUp()
     {
@@ -190,7 +147,7 @@ struct ListSetUp {
                     .Run();
         });
         GiveLogin(StorageLocation::SqliteFile(path));
-        daemon = std::make_unique<Daemon>(QStringList{QStringLiteral("--database"), path}, tls);
+        daemon = StartDaemon(QStringList{QStringLiteral("--database"), path}, tls);
     }
 };
 
@@ -279,11 +236,11 @@ std::string QueryText(const QString& connectionString, const std::string& sql)
 // each account set, captured before the instances start.
 struct StepsSetUp {
     QTemporaryDir dir;
-    QString tls = TlsDir(dir);
+    QString tls = MakeBenchTls(dir);
     std::unique_ptr<pgtest::PgTestCluster> cluster;
     StorageLocation location;
-    std::unique_ptr<Daemon> first;
-    std::unique_ptr<Daemon> second;
+    std::unique_ptr<BenchDaemon> first;
+    std::unique_ptr<BenchDaemon> second;
     std::vector<double> latenciesMs;   // of the 16-client runs
     std::mutex mutex;
     std::map<int, std::vector<benchfloor::LoggedStatement>> cycleStatements;   // by account set
@@ -303,8 +260,8 @@ struct StepsSetUp {
         GiveLogin(location);
         CaptureCycles();
         const QStringList database{QStringLiteral("--pg"), location.target};
-        first = std::make_unique<Daemon>(database, tls);
-        second = std::make_unique<Daemon>(database, tls);
+        first = StartDaemon(database, tls);
+        second = StartDaemon(database, tls);
         std::printf("postgres (%s): fsync=%s synchronous_commit=%s\n", durable ? "durable" : "fsync off",
                     QueryText(location.target, "SHOW fsync").c_str(),
                     QueryText(location.target, "SHOW synchronous_commit").c_str());
@@ -529,10 +486,10 @@ const QString UnknownName = QStringLiteral("nobody-at-all");
 
 struct LoginFailureSetUp {
     QTemporaryDir dir;
-    QString tls = TlsDir(dir);
+    QString tls = MakeBenchTls(dir);
     std::unique_ptr<pgtest::PgTestCluster> cluster = pgtest::PgTestCluster::Start({.fsync = true});
     StorageLocation location = StorageLocation::Postgres(cluster->ConnectionString(cluster->CreateDatabase()));
-    std::unique_ptr<Daemon> daemon;
+    std::unique_ptr<BenchDaemon> daemon;
 
     LoginFailureSetUp()
     {
@@ -540,7 +497,7 @@ struct LoginFailureSetUp {
         vqserver::Demo::CreateDemoDatabase(location);
         vqserver::BusinessServer server(vqserver::OpenStorage(location));
         vqserver::LoginStore(server).SetPassword(Login, Password, vqserver::PasswordHash::Interactive(), 1);
-        daemon = std::make_unique<Daemon>(QStringList{QStringLiteral("--pg"), location.target}, tls,
+        daemon = StartDaemon(QStringList{QStringLiteral("--pg"), location.target}, tls,
                                           QStringList{QStringLiteral("--login-failure-delay-ms"), QStringLiteral("25")});
         // The delay grows with the failures in a row up to the eighth: both names start there,
         // so that no round of either side is measured while its delay still grows.

@@ -19,8 +19,11 @@ QString MakeBenchTls(const QTemporaryDir& dir)
     return tls;
 }
 
-BenchDaemon::BenchDaemon(const QString& program, const QStringList& database, const QString& tls, const QStringList& extra)
+BenchDaemon::BenchDaemon(const QString& program, const QStringList& database, const QString& tls, const QStringList& extra,
+                         const std::function<void()>& inChild)
 {
+    if (inChild)
+        FProcess.setChildProcessModifier(inChild);
     // Its journal goes to a file: a pipe nobody reads would fill and stall it.
     static int started = 0;
     QFile journal(QStringLiteral("%1/vqserverd-%2.log").arg(tls).arg(++started));

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTemporaryDir;
 
 // A certificate authority and a loopback server certificate in `dir`/tls; answers the folder.
@@ -14,8 +16,10 @@ QString MakeBenchTls(const QTemporaryDir& dir);
 class BenchDaemon {
 public:
     // Starts `program` on `database` ("--pg CONNECTION" or "--database FILE") with the TLS
-    // files of `tls` and `extra` settings; throws when it does not come to serve.
-    BenchDaemon(const QString& program, const QStringList& database, const QString& tls, const QStringList& extra = {});
+    // files of `tls` and `extra` settings, `inChild` run in the child before the program (such
+    // as pinning it to cores); throws when it does not come to serve.
+    BenchDaemon(const QString& program, const QStringList& database, const QString& tls, const QStringList& extra = {},
+                const std::function<void()>& inChild = {});
     ~BenchDaemon();
     BenchDaemon(const BenchDaemon&) = delete;
     BenchDaemon& operator=(const BenchDaemon&) = delete;
