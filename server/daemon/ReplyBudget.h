@@ -21,6 +21,8 @@ public:
     // would pass the bound, unless `always` (an answer whose call changed something is never
     // held back).
     bool Reserve(const grpc::ServerContextBase* call, size_t bytes, bool always = false);
+    // `bytes` that Reserve counted for `call` are out (a piece of its answer was sent).
+    void Return(const grpc::ServerContextBase* call, size_t bytes);
     // The call has ended: its bytes no longer count.
     void Release(const grpc::ServerContextBase* call);
     size_t InFlight() const;
