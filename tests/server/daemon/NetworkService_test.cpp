@@ -174,6 +174,29 @@ TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
     }
 }
 
+TEST_F(Network, aListOfSeveralPiecesArrivesPieceByPieceAsTheWholeAnswer)
+{
+    const auto db = NewDatabase(QStringLiteral("pieces.sqlite"));
+    AddSwitchRecords(db->Location(), Demo::SwitchAccountSet, 5000, 700001);
+    DaemonProcess daemon(*db, Tls);
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {daemon.Target()});
+    ASSERT_TRUE(clerk);
+    const QString request = ListRequest(Demo::SwitchAccountSet);
+    const BusinessResult embedded = EmbeddedServerConnection(db->Location(), Demo::ClerkUser).Call(List, request);
+
+    CollectingDataSink sink;
+    const BusinessResult streamed = clerk->CallWithDataSink(List, request, sink);
+    ASSERT_EQ(streamed.code, embedded.code) << streamed.message.toStdString();
+    EXPECT_EQ(streamed.message, embedded.message);
+    EXPECT_TRUE(streamed.data.isEmpty());
+    EXPECT_TRUE(sink.ended);
+    EXPECT_GT(sink.pieces, 2);
+    EXPECT_EQ(sink.expectedRows, static_cast<size_t>(RecordCount(db->Location(), Demo::SwitchAccountSet)));
+    EXPECT_EQ(sink.gathered, embedded.data);
+    EXPECT_EQ(clerk->Call(List, request).data, embedded.data);
+}
+
 TEST_F(Network, oneConnectionServesCallsFromSeveralThreadsAtOnce)
 {
     // The host runs server calls on worker threads: one logged-in connection, eight threads.
