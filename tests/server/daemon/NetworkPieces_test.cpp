@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ostream>
 
 namespace {
 
@@ -128,6 +129,11 @@ struct BreakCase {
     grpc::StatusCode code;
     bool readOnly;
 };
+
+void PrintTo(const BreakCase& broken, std::ostream* out)
+{
+    *out << broken.name;
+}
 
 const BreakCase kBreaks[] = {
     {"linkLostAfterTheFirstPiece", 1, grpc::StatusCode::UNAVAILABLE, true},
