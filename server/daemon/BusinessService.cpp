@@ -2,6 +2,7 @@
 
 #include "Directory.h"
 #include "LoginStore.h"
+#include "PieceSender.h"
 #include "RequestChecks.h"
 #include "ServiceReplies.h"
 
@@ -143,29 +144,29 @@ Status BusinessService::CallInPieces(grpc::ServerContext* context, const vqnet::
     if (!answer.records)
         return writer->Write(piece) ? Status::OK : Refused(StatusCode::CANCELLED, QStringLiteral("调用方已断开"));
     piece.set_rows(std::max(0, answer.records->RecordCount()));
-    const QString method = QString::fromStdString(request->method());
-    Status sent = Status::OK;
-    WriteRecordSetXmlPieces(*answer.records, AnswerPieceBytes, [&](std::string_view bytes) {
-        piece.set_data(bytes.data(), bytes.size());
-        sent = SendPiece(context, method, piece, *writer);
-        piece.Clear();
-        return sent.ok();
-    });
-    return sent;
-}
-
-Status BusinessService::SendPiece(grpc::ServerContext* context, const QString& method, const vqnet::CallPiece& piece,
-                                  grpc::ServerWriter<vqnet::CallPiece>& writer)
-{
     static const QStringList readOnly = vqserver::BusinessServer::ReadOnlyMethodNames();
-    // A piece is held twice while it goes out, as built and as written for the wire; an answer
-    // whose call changed something always goes, lest the caller take a done step for undone.
-    const size_t bytes = 2 * piece.data().size();
-    if (!FReplies.Reserve(context, bytes, !readOnly.contains(method)))
-        return RefuseAnswer(method, piece.data().size());
-    const bool written = writer.Write(piece);
-    FReplies.Return(context, bytes);
-    return written ? Status::OK : Refused(StatusCode::CANCELLED, QStringLiteral("调用方已断开"));
+    const QString method = QString::fromStdString(request->method());
+    // An answer whose call changed something always goes, lest the caller take a done step
+    // for undone.
+    const bool always = !readOnly.contains(method);
+    Status refused = Status::OK;
+    // A piece is held twice while it goes out, as written and as framed for the wire: it
+    // counts from when it is written until it is out.
+    PieceSender sender(*writer, [&](size_t bytes) { FReplies.Return(context, 2 * bytes); });
+    WriteRecordSetXmlPieces(*answer.records, AnswerPieceBytes, [&](std::string_view bytes) {
+        if (!FReplies.Reserve(context, 2 * bytes.size(), always)) {
+            refused = RefuseAnswer(method, bytes.size());
+            return false;
+        }
+        piece.set_data(bytes.data(), bytes.size());
+        const bool queued = sender.Send(std::move(piece));
+        piece = vqnet::CallPiece();
+        return queued;
+    });
+    const bool sent = sender.Finish();
+    if (!refused.ok())
+        return refused;
+    return sent ? Status::OK : Refused(StatusCode::CANCELLED, QStringLiteral("调用方已断开"));
 }
 
 Status BusinessService::HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply)

@@ -49,9 +49,6 @@ private:
                          vqserver::ServerReply& answer);
     // Counts a call's answer among those on their way out; refuses it beyond the bound.
     grpc::Status HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply);
-    // Sends one piece of an answer, its bytes counted among those on their way out while it goes.
-    grpc::Status SendPiece(grpc::ServerContext* context, const QString& method, const vqnet::CallPiece& piece,
-                           grpc::ServerWriter<vqnet::CallPiece>& writer);
     // The refusal of an answer (or a piece of it) of `bytes` beyond the bound, logged.
     grpc::Status RefuseAnswer(const QString& method, size_t bytes) const;
 
