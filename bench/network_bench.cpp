@@ -5,6 +5,9 @@
 //   account set with 100,000 (10,000) switch records through vqserverd over TLS on the
 //   loopback address, against the same method of an embedded connection to the same SQLite
 //   file; both answers are checked to be the same bytes.
+// - network_list_100k_in_pieces_vs_embedded, network_list_10k_in_pieces_vs_embedded: the same
+//   lists as the workspace reads them, their data handed to a sink piece by piece
+//   (CallWithDataSink) on both sides; the sink gathers the bytes, which are checked the same.
 // - network_step_vs_bare_sql_floor_1_client, _8_clients: switch steps (check and execution of
 //   day complete, confirm and undo, over and over) of one client (eight clients on eight
 //   account sets) through one instance on a durable PostgreSQL database, against the same
@@ -166,13 +169,44 @@ struct ListAnswer {
 ListAnswer LargeList{QStringLiteral("<Params FundID=\"15\" Verify=\"0\"/>"), {}, {}};
 ListAnswer SmallList{QStringLiteral("<Params FundID=\"16\" Verify=\"0\"/>"), {}, {}};
 
+// Gathers the pieces of a list's data into the whole text, for the check of the answer.
+class GatheringSink final : public IAnswerDataSink {
+public:
+    explicit GatheringSink(QByteArray& data) : FData(data) {}
+    void Expect(size_t, size_t bytes) override { FData.reserve(static_cast<qsizetype>(bytes)); }
+    bool Take(std::string_view piece) override
+    {
+        FData.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        return true;
+    }
+    bool End() override { return true; }
+
+private:
+    QByteArray& FData;
+};
+
+// The list through `connection`: whole (Call), or in pieces into a sink (CallWithDataSink).
 template <class Connection>
-void RunList(benchmark::State& state, Connection& connection, ListAnswer& answer)
+BusinessResult CallList(Connection& connection, const QString& request, bool inPieces)
+{
+    const QString method = QStringLiteral("Quorvantelix_list");
+    if (!inPieces)
+        return connection.Call(method, request);
+    QByteArray gathered;
+    GatheringSink sink(gathered);
+    BusinessResult result = connection.CallWithDataSink(method, request, sink);
+    if (result.data.isEmpty())
+        result.data = std::move(gathered);
+    return result;
+}
+
+template <class Connection>
+void RunList(benchmark::State& state, Connection& connection, ListAnswer& answer, bool inPieces)
 {
     std::mutex& mutex = answer.mutex;
     QByteArray& expected = answer.expected;
     for (auto _ : state) {
-        BusinessResult result = connection.Call(QStringLiteral("Quorvantelix_list"), answer.request);
+        BusinessResult result = CallList(connection, answer.request, inPieces);
         if (result.code != 0) {
             state.SkipWithError(result.message.toStdString().c_str());
             return;
@@ -192,22 +226,26 @@ void RunList(benchmark::State& state, Connection& connection, ListAnswer& answer
     state.counters["xml_bytes"] = static_cast<double>(expected.size());
 }
 
-void NetworkList(benchmark::State& state, ListAnswer& answer)
+void NetworkList(benchmark::State& state, ListAnswer& answer, bool inPieces = false)
 {
     const auto connection = LogIn(List().tls, {List().daemon->Target()});
-    RunList(state, *connection, answer);
+    RunList(state, *connection, answer, inPieces);
 }
 
-void EmbeddedList(benchmark::State& state, ListAnswer& answer)
+void EmbeddedList(benchmark::State& state, ListAnswer& answer, bool inPieces = false)
 {
     EmbeddedServerConnection connection(List().path, 1);
-    RunList(state, connection, answer);
+    RunList(state, connection, answer, inPieces);
 }
 
 void BM_NetworkList(benchmark::State& state) { NetworkList(state, LargeList); }
 void BM_EmbeddedList(benchmark::State& state) { EmbeddedList(state, LargeList); }
 void BM_NetworkList10k(benchmark::State& state) { NetworkList(state, SmallList); }
 void BM_EmbeddedList10k(benchmark::State& state) { EmbeddedList(state, SmallList); }
+void BM_NetworkListInPieces(benchmark::State& state) { NetworkList(state, LargeList, true); }
+void BM_EmbeddedListInPieces(benchmark::State& state) { EmbeddedList(state, LargeList, true); }
+void BM_NetworkList10kInPieces(benchmark::State& state) { NetworkList(state, SmallList, true); }
+void BM_EmbeddedList10kInPieces(benchmark::State& state) { EmbeddedList(state, SmallList, true); }
 
 const char* const StepMethods[] = {"LCCP_DRZWWC_JY", "LCCP_DRZWWC_ZX", "LCCP_QRQH_JY",
                                    "LCCP_QRQH_ZX",   "LCCP_CXQH_JY",   "LCCP_CXQH_ZX"};
@@ -579,6 +617,8 @@ int main(int argc, char** argv)
         argc, argv,
         {{"network_list_100k_vs_embedded", "BM_NetworkList", "BM_EmbeddedList"},
          {"network_list_10k_vs_embedded", "BM_NetworkList10k", "BM_EmbeddedList10k"},
+         {"network_list_100k_in_pieces_vs_embedded", "BM_NetworkListInPieces", "BM_EmbeddedListInPieces"},
+         {"network_list_10k_in_pieces_vs_embedded", "BM_NetworkList10kInPieces", "BM_EmbeddedList10kInPieces"},
          {"network_step_vs_bare_sql_floor_1_client", "BM_NetworkStepsOneClient", "BM_FloorStepsOneClient"},
          {"network_step_vs_bare_sql_floor_8_clients", "BM_NetworkStepsEightClients", "BM_FloorStepsEightClients"},
          {"network_step_vs_bare_sql_floor_8_clients_fsync_off", "BM_NetworkStepsEightClientsNoFsync",
@@ -595,6 +635,10 @@ int main(int argc, char** argv)
             RegisterRounds(Rounds,
                            {{"BM_NetworkList", BM_NetworkList}, {"BM_EmbeddedList", BM_EmbeddedList},
                             {"BM_NetworkList10k", BM_NetworkList10k}, {"BM_EmbeddedList10k", BM_EmbeddedList10k},
+                            {"BM_NetworkListInPieces", BM_NetworkListInPieces},
+                            {"BM_EmbeddedListInPieces", BM_EmbeddedListInPieces},
+                            {"BM_NetworkList10kInPieces", BM_NetworkList10kInPieces},
+                            {"BM_EmbeddedList10kInPieces", BM_EmbeddedList10kInPieces},
                             {"BM_NetworkStepsOneClient", BM_NetworkStepsOneClient},
                             {"BM_FloorStepsOneClient", BM_FloorStepsOneClient},
                             {"BM_NetworkStepsEightClients", BM_NetworkStepsEightClients},

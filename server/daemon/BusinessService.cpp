@@ -2,11 +2,15 @@
 
 #include "Directory.h"
 #include "LoginStore.h"
+#include "PieceSender.h"
 #include "RequestChecks.h"
 #include "ServiceReplies.h"
 
+#include "ServerConnection.h"
+
 #include "RecordSetXml.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vqserverd {
@@ -96,25 +100,73 @@ Status BusinessService::Health(grpc::ServerContext*, const vqnet::Empty*, vqnet:
     return Status::OK;
 }
 
-Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequest* request, vqnet::CallReply* reply)
+Status BusinessService::RunCall(grpc::ServerContext* context, const vqnet::CallRequest& request,
+                                vqserver::ServerReply& answer)
 {
     Session session;
-    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckCall(*request), session); !admitted.ok())
+    if (const Status admitted = Admit(context, FPool, FSessions, IdleSeconds(), CheckCall(request), session); !admitted.ok())
         return admitted;
     // A caller that gave up changes nothing by going away: do not start its step.
     if (context->IsCancelled())
         return Refused(StatusCode::CANCELLED, QStringLiteral("调用方已取消"));
-    const QString method = QString::fromStdString(request->method());
-    const QString text = QString::fromUtf8(request->request().data(), static_cast<qsizetype>(request->request().size()));
-    const Status status = WithServer(FPool, [&](vqserver::BusinessServer& server) {
-        const vqserver::ServerReply answer = server.Call(method, text, session.userId);
-        reply->set_code(answer.code);
-        reply->set_message(Utf8(answer.message));
-        if (answer.records)
-            reply->set_data(WriteRecordSetXmlUtf8(*answer.records));
+    const QString method = QString::fromStdString(request.method());
+    const QString text = QString::fromUtf8(request.request().data(), static_cast<qsizetype>(request.request().size()));
+    return WithServer(FPool, [&](vqserver::BusinessServer& server) {
+        answer = server.Call(method, text, session.userId);
         return Status::OK;
     });
-    return status.ok() ? HoldAnswer(context, method, reply) : status;
+}
+
+Status BusinessService::Call(grpc::ServerContext* context, const vqnet::CallRequest* request, vqnet::CallReply* reply)
+{
+    vqserver::ServerReply answer;
+    if (const Status status = RunCall(context, *request, answer); !status.ok())
+        return status;
+    reply->set_code(answer.code);
+    reply->set_message(Utf8(answer.message));
+    if (answer.records)
+        reply->set_data(WriteRecordSetXmlUtf8(*answer.records));
+    answer.records.reset();
+    return HoldAnswer(context, QString::fromStdString(request->method()), reply);
+}
+
+Status BusinessService::CallInPieces(grpc::ServerContext* context, const vqnet::CallRequest* request,
+                                     grpc::ServerWriter<vqnet::CallPiece>* writer)
+{
+    vqserver::ServerReply answer;
+    if (const Status status = RunCall(context, *request, answer); !status.ok())
+        return status;
+    // The database connection is back in the pool: a slow reader holds none while its
+    // answer goes out. The first piece carries the code and the message.
+    vqnet::CallPiece piece;
+    piece.set_code(answer.code);
+    piece.set_message(Utf8(answer.message));
+    if (!answer.records)
+        return writer->Write(piece) ? Status::OK : Refused(StatusCode::CANCELLED, QStringLiteral("调用方已断开"));
+    piece.set_rows(std::max(0, answer.records->RecordCount()));
+    static const QStringList readOnly = vqserver::BusinessServer::ReadOnlyMethodNames();
+    const QString method = QString::fromStdString(request->method());
+    // An answer whose call changed something always goes, lest the caller take a done step
+    // for undone.
+    const bool always = !readOnly.contains(method);
+    Status refused = Status::OK;
+    // A piece is held twice while it goes out, as written and as framed for the wire: it
+    // counts from when it is written until it is out.
+    PieceSender sender(*writer, [&](size_t bytes) { FReplies.Return(context, 2 * bytes); });
+    WriteRecordSetXmlPieces(*answer.records, AnswerPieceBytes, [&](std::string_view bytes) {
+        if (!FReplies.Reserve(context, 2 * bytes.size(), always)) {
+            refused = RefuseAnswer(method, bytes.size());
+            return false;
+        }
+        piece.set_data(bytes.data(), bytes.size());
+        const bool queued = sender.Send(std::move(piece));
+        piece = vqnet::CallPiece();
+        return queued;
+    });
+    const bool sent = sender.Finish();
+    if (!refused.ok())
+        return refused;
+    return sent ? Status::OK : Refused(StatusCode::CANCELLED, QStringLiteral("调用方已断开"));
 }
 
 Status BusinessService::HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply)
@@ -124,11 +176,17 @@ Status BusinessService::HoldAnswer(grpc::ServerContext* context, const QString& 
     // whose call changed something always goes, lest the caller take a done step for undone.
     if (reply->data().empty() || FReplies.Reserve(context, 2 * reply->data().size(), !readOnly.contains(method)))
         return Status::OK;
+    const Status refused = RefuseAnswer(method, reply->data().size());
+    std::unique_ptr<std::string> dropped(reply->release_data());   // its memory goes at once
+    return refused;
+}
+
+Status BusinessService::RefuseAnswer(const QString& method, size_t bytes) const
+{
     Log(QStringLiteral("answer of %1 (%2 bytes) refused: answers of %3 bytes are on their way out")
             .arg(method)
-            .arg(reply->data().size())
+            .arg(bytes)
             .arg(FReplies.InFlight()));
-    std::unique_ptr<std::string> dropped(reply->release_data());   // its memory goes at once
     return Refused(StatusCode::RESOURCE_EXHAUSTED, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
 }
 

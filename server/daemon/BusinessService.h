@@ -23,6 +23,8 @@ public:
                         vqnet::HealthReply* reply) override;
     grpc::Status Call(grpc::ServerContext* context, const vqnet::CallRequest* request,
                       vqnet::CallReply* reply) override;
+    grpc::Status CallInPieces(grpc::ServerContext* context, const vqnet::CallRequest* request,
+                              grpc::ServerWriter<vqnet::CallPiece>* writer) override;
     grpc::Status CurrentUser(grpc::ServerContext* context, const vqnet::Empty* request,
                              vqnet::UserReply* reply) override;
     grpc::Status Dictionary(grpc::ServerContext* context, const vqnet::DictionaryRequest* request,
@@ -42,8 +44,13 @@ private:
 
     DaemonSettings FSettings;
     ServerPool& FPool;
+    // Checks a business call and runs it for its caller, answering its reply in `answer`.
+    grpc::Status RunCall(grpc::ServerContext* context, const vqnet::CallRequest& request,
+                         vqserver::ServerReply& answer);
     // Counts a call's answer among those on their way out; refuses it beyond the bound.
     grpc::Status HoldAnswer(grpc::ServerContext* context, const QString& method, vqnet::CallReply* reply);
+    // The refusal of an answer (or a piece of it) of `bytes` beyond the bound, logged.
+    grpc::Status RefuseAnswer(const QString& method, size_t bytes) const;
 
     ReplyBudget FReplies;
     // Sessions checked a moment ago: most calls need no look-up of their own.

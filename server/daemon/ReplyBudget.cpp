@@ -1,5 +1,7 @@
 #include "ReplyBudget.h"
 
+#include <algorithm>
+
 namespace vqserverd {
 
 namespace {
@@ -48,6 +50,19 @@ void ReplyBudget::Release(const grpc::ServerContextBase* call)
         return;
     FInFlight -= found->second;
     FByCall.erase(found);
+}
+
+void ReplyBudget::Return(const grpc::ServerContextBase* call, size_t bytes)
+{
+    const std::lock_guard lock(FMutex);
+    const auto found = FByCall.find(call);
+    if (found == FByCall.end())
+        return;
+    const size_t returned = std::min(bytes, found->second);
+    FInFlight -= returned;
+    found->second -= returned;
+    if (found->second == 0)
+        FByCall.erase(found);
 }
 
 size_t ReplyBudget::InFlight() const

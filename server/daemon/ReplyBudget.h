@@ -1,8 +1,9 @@
 #pragma once
 // The bytes of answers on their way out, across calls: an answer that would pass the bound is
 // refused rather than sent, so that many large answers at once cannot take the server's
-// memory. An answer's bytes count from when it is built until its call has ended (sent, or
-// given up), which the interceptor of ReleaseAtCallEnd() tells.
+// memory. A whole answer's bytes count from when it is built until its call has ended (sent,
+// or given up), which the interceptor of ReleaseAtCallEnd() tells; an answer sent in pieces
+// counts each piece while it is written, and gives its bytes back with Return() once it is out.
 #include <grpcpp/server_context.h>
 #include <grpcpp/support/server_interceptor.h>
 
@@ -21,6 +22,8 @@ public:
     // would pass the bound, unless `always` (an answer whose call changed something is never
     // held back).
     bool Reserve(const grpc::ServerContextBase* call, size_t bytes, bool always = false);
+    // `bytes` that Reserve counted for `call` are out (a piece of its answer was sent).
+    void Return(const grpc::ServerContextBase* call, size_t bytes);
     // The call has ended: its bytes no longer count.
     void Release(const grpc::ServerContextBase* call);
     size_t InFlight() const;

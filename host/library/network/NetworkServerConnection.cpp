@@ -102,6 +102,26 @@ QString StatusText(const grpc::Status& status)
     }
 }
 
+// The answer of a call that failed: the session ended, or the link failed.
+BusinessResult FailedCall(const grpc::Status& status, bool changesNothing)
+{
+    BusinessResult result;
+    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
+        result.code = NetworkReply::SessionEnded;
+        result.message = StatusText(status);
+        return result;
+    }
+    result.code = NetworkReply::LinkFailed;
+    result.message = StatusText(status);
+    const bool linkBroke = status.error_code() == grpc::StatusCode::UNAVAILABLE
+        || status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED
+        || status.error_code() == grpc::StatusCode::CANCELLED
+        || status.error_code() == grpc::StatusCode::INTERNAL;
+    if (linkBroke && !changesNothing)
+        result.message += QStringLiteral("；这一步是否已在服务器上完成无法确定，没有重试。请刷新列表查看结果，再决定是否重做");
+    return result;
+}
+
 } // namespace
 
 struct NetworkServerConnection::Impl {
@@ -133,12 +153,14 @@ struct NetworkServerConnection::Impl {
         lastError = text;
     }
 
-    // Runs one call: on the current instance; when it changes nothing and the instance
-    // cannot be reached, once more on the next one (or the same one, reconnected).
-    template <class Request, class Reply>
-    grpc::Status Invoke(grpc::Status (Stub::*rpc)(grpc::ClientContext*, const Request&, Reply*),
-                        const Request& request, Reply* reply, bool changesNothing, int deadlineMs,
-                        bool withToken = true)
+    // A server that answered CallInPieces as unknown: lists come whole from here on.
+    std::atomic<bool> withoutPieces{false};
+
+    // Runs one call, `rpc(context, stub, repeatable)`: on the current instance; when it
+    // changes nothing and the instance cannot be reached, once more on the next one (or the
+    // same one, reconnected), unless `rpc` said it may not be repeated.
+    template <class Rpc>
+    grpc::Status Attempt(bool changesNothing, int deadlineMs, bool withToken, Rpc&& rpc)
     {
         const std::string bearer = withToken ? "Bearer " + Token() : std::string();
         const int attempts = changesNothing ? 2 : 1;
@@ -153,8 +175,9 @@ struct NetworkServerConnection::Impl {
             if (withToken)
                 context.AddMetadata("authorization", bearer);
             const size_t index = current.load() % stubs.size();
-            status = (stubs[index].get()->*rpc)(&context, request, reply);
-            if (status.error_code() != grpc::StatusCode::UNAVAILABLE) {
+            bool repeatable = true;
+            status = rpc(context, *stubs[index], repeatable);
+            if (status.error_code() != grpc::StatusCode::UNAVAILABLE || !repeatable) {
                 answered = static_cast<int>(index);
                 if (withToken)
                     sessionEnded = status.error_code() == grpc::StatusCode::UNAUTHENTICATED;
@@ -163,6 +186,62 @@ struct NetworkServerConnection::Impl {
             // This instance is not answering: the next call goes to another one, if any.
             size_t expected = index;
             current.compare_exchange_strong(expected, (index + 1) % stubs.size());
+        }
+        return status;
+    }
+
+    // One unary call, as Attempt runs it.
+    template <class Request, class Reply>
+    grpc::Status Invoke(grpc::Status (Stub::*rpc)(grpc::ClientContext*, const Request&, Reply*),
+                        const Request& request, Reply* reply, bool changesNothing, int deadlineMs,
+                        bool withToken = true)
+    {
+        return Attempt(changesNothing, deadlineMs, withToken, [&](grpc::ClientContext& context, Stub& stub, bool&) {
+            return (stub.*rpc)(&context, request, reply);
+        });
+    }
+
+    // A business call whose answer's data comes in pieces, handed to `sink` as they arrive;
+    // the code and message go to `result`. The data is answered whole in `result` when the
+    // sink refuses a piece or its end; it is never ended when the call fails, even after the
+    // last piece, so that no partial list passes for a whole one. A call is repeated only
+    // before its first piece.
+    grpc::Status CallInPieces(const vqnet::CallRequest& request, IAnswerDataSink& sink, bool changesNothing,
+                              BusinessResult& result)
+    {
+        // Every piece is kept (moved, not copied) until the sink has taken the end: a sink
+        // that refuses gets the data whole after all.
+        std::vector<std::string> pieces;
+        bool sinkTakes = true;
+        const grpc::Status status = Attempt(changesNothing, settings.callDeadlineMs, true,
+                                            [&](grpc::ClientContext& context, Stub& stub, bool& repeatable) {
+            const std::unique_ptr<grpc::ClientReader<vqnet::CallPiece>> reader = stub.CallInPieces(&context, request);
+            vqnet::CallPiece piece;
+            while (reader->Read(&piece)) {
+                if (pieces.empty()) {
+                    repeatable = false;
+                    result.code = piece.code();
+                    result.message = QString::fromStdString(piece.message());
+                    sink.Expect(static_cast<size_t>(std::max<int64_t>(0, piece.rows())), 0);
+                }
+                if (!piece.data().empty())
+                    sinkTakes = sinkTakes && sink.Take(piece.data());
+                pieces.push_back(std::move(*piece.mutable_data()));
+            }
+            return reader->Finish();
+        });
+        if (!status.ok())
+            return status;
+        if (pieces.empty())
+            return grpc::Status(grpc::StatusCode::INTERNAL, "the answer ended before its first piece");
+        const bool hasData = std::any_of(pieces.begin(), pieces.end(), [](const std::string& p) { return !p.empty(); });
+        if (hasData && !(sinkTakes && sink.End())) {
+            size_t bytes = 0;
+            for (const std::string& p : pieces)
+                bytes += p.size();
+            result.data.reserve(static_cast<qsizetype>(bytes));
+            for (const std::string& p : pieces)
+                result.data.append(p.data(), static_cast<qsizetype>(p.size()));
         }
         return status;
     }
@@ -276,10 +355,18 @@ BusinessResult NetworkServerConnection::CallMethod(const QString& method, const 
         std::lock_guard lock(FImpl->mutex);
         changesNothing = FImpl->readOnlyMethods.contains(method);
     }
+    BusinessResult result;
+    if (sink && !FImpl->withoutPieces) {
+        const grpc::Status status = FImpl->CallInPieces(message, *sink, changesNothing, result);
+        // A server that predates answers in pieces ran nothing: the call goes whole instead.
+        if (status.error_code() != grpc::StatusCode::UNIMPLEMENTED)
+            return status.ok() ? result : FailedCall(status, changesNothing);
+        FImpl->withoutPieces = true;
+        result = BusinessResult();
+    }
     vqnet::CallReply reply;
     const grpc::Status status = FImpl->Invoke(&Stub::Call, message, &reply, changesNothing,
                                               FImpl->settings.callDeadlineMs);
-    BusinessResult result;
     if (status.ok()) {
         result.code = reply.code();
         // The reply's bytes go to the sink as they stand, not copied into a second whole text.
@@ -288,20 +375,7 @@ BusinessResult NetworkServerConnection::CallMethod(const QString& method, const 
         result.message = QString::fromStdString(reply.message());
         return result;
     }
-    if (status.error_code() == grpc::StatusCode::UNAUTHENTICATED) {
-        result.code = NetworkReply::SessionEnded;
-        result.message = StatusText(status);
-        return result;
-    }
-    result.code = NetworkReply::LinkFailed;
-    result.message = StatusText(status);
-    const bool linkBroke = status.error_code() == grpc::StatusCode::UNAVAILABLE
-        || status.error_code() == grpc::StatusCode::DEADLINE_EXCEEDED
-        || status.error_code() == grpc::StatusCode::CANCELLED
-        || status.error_code() == grpc::StatusCode::INTERNAL;
-    if (linkBroke && !changesNothing)
-        result.message += QStringLiteral("；这一步是否已在服务器上完成无法确定，没有重试。请刷新列表查看结果，再决定是否重做");
-    return result;
+    return FailedCall(status, changesNothing);
 }
 
 int NetworkServerConnection::CurrentUserID() const

@@ -4,7 +4,8 @@
 // Every call has a deadline; a broken link is re-established by the channel, and a call that
 // changes nothing is repeated once (on the next instance, when there are several), while a
 // call that may have changed something is never repeated: its caller hears that the outcome
-// is unknown. Safe to call from several threads.
+// is unknown. A call with a data sink takes its answer's data in pieces as the server writes
+// them (whole from a server that predates that). Safe to call from several threads.
 #include "ChannelSettings.h"
 #include "ServerConnection.h"
 

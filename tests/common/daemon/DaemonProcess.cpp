@@ -5,6 +5,7 @@
 #include "DemoDatabase.h"
 #include "LoginStore.h"
 #include "PgTestCluster.h"
+#include "Statement.h"
 #include "Storage.h"
 
 #include <QDeadlineTimer>
@@ -47,6 +48,22 @@ void GiveDemoUsersLogins(const vqserver::StorageLocation& database)
     for (int user = 1; user <= 4; ++user)
         store.SetPassword(DemoLogin(user), DemoPassword(user), vqserver::PasswordHash::Minimum(), user);
     store.SetRole(DemoLogin(1), vqserver::Role::Admin);
+}
+
+void AddSwitchRecords(const vqserver::StorageLocation& database, int accountSet, int count, int64_t firstId)
+{
+    vqserver::BusinessServer server(vqserver::OpenStorage(database));
+    server.InWriteTransaction([&] {
+        for (int i = 0; i < count; ++i)
+            server.Database()
+                .Prepare("INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
+                         "vc_maker, d_sjc) VALUES (?1, ?2, ?3, 1, 0, 0, 0, '李复核', ?4)")
+                .Bind(1, firstId + int64_t(i) * 7)
+                .Bind(2, accountSet)
+                .Bind(3, 30000 + i)
+                .Bind(4, 30000.5 + i)
+                .Run();
+    });
 }
 
 void CloneAccountSet(const vqserver::StorageLocation& database, int from, int to, const QString& suffix)

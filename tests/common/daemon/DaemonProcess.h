@@ -35,6 +35,10 @@ void GiveDemoUsersLogins(const vqserver::StorageLocation& database);
 // accounting facts) as the new account set `to`, so that switch steps run on it as on `from`.
 void CloneAccountSet(const vqserver::StorageLocation& database, int from, int to, const QString& suffix);
 
+// Adds `count` switch records of one made-up day each to `accountSet`, ids from `firstId` on in
+// steps of seven (ids that are not 1..N), for lists longer than the demo's.
+void AddSwitchRecords(const vqserver::StorageLocation& database, int accountSet, int count, int64_t firstId);
+
 // True when VQ_TEST_ENGINE asks for PostgreSQL (the "pg." variant of a test binary).
 bool OnPostgres();
 

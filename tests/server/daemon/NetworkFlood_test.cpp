@@ -2,6 +2,7 @@
 // business calls are answered meanwhile; a login beyond the hash queue is turned away at once,
 // and nothing but logins is; a peer that opens a connection and never speaks is let go; an
 // answer beyond the bytes of answers on their way out is refused, and the bytes come free.
+#include "CollectingDataSink.h"
 #include "DaemonProcess.h"
 
 #include "BusinessServer.h"
@@ -189,20 +190,7 @@ TEST_F(NetworkFlood, anAnswerBeyondTheBytesOnTheirWayOutIsRefusedAndTheBytesCome
 {
     // The bound takes a short list (about 4 kB counted), not four of them at once, and not a
     // long one (300 records more).
-    {
-        BusinessServer server(OpenStorage(Database->Location()));
-        server.InWriteTransaction([&] {
-            for (int i = 0; i < 300; ++i)
-                server.Database()
-                    .Prepare("INSERT INTO switch_records(l_id, l_ztbh, d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, "
-                             "vc_maker, d_sjc) VALUES (?1, ?2, ?3, 1, 0, 0, 0, '李复核', ?4)")
-                    .Bind(1, int64_t(900001) + i * 7)
-                    .Bind(2, Demo::SwitchAccountSet)
-                    .Bind(3, 30000 + i)
-                    .Bind(4, 30000.5 + i)
-                    .Run();
-        });
-    }
+    AddSwitchRecords(Database->Location(), Demo::SwitchAccountSet, 300, 900001);
     DaemonProcess daemon(*Database, Tls, {QStringLiteral("--max-reply-bytes-in-flight"), QStringLiteral("16384")});
     ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
     QString error;
@@ -210,13 +198,20 @@ TEST_F(NetworkFlood, anAnswerBeyondTheBytesOnTheirWayOutIsRefusedAndTheBytesCome
     ASSERT_TRUE(clerk) << error.toStdString();
     const QString shortList = QStringLiteral("<Params FundID=\"%1\" Verify=\"0\"/>").arg(Demo::RefusalAccountSet);
 
-    const BusinessResult large = clerk->Call(List, ListRequest);
-    EXPECT_LT(large.code, 0);
-    EXPECT_EQ(large.message, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
-    // Each short answer's bytes come free when its call has ended: they never add up.
-    for (int call = 0; call < 5; ++call) {
-        const BusinessResult listed = clerk->Call(List, shortList);
-        EXPECT_GE(listed.code, 0) << call << ": " << listed.message.toStdString();
+    // Whole or in pieces, the same bound and the same refusal; a refused list ends no data.
+    for (const bool inPieces : {false, true}) {
+        SCOPED_TRACE(inPieces);
+        CollectingDataSink sink;
+        const BusinessResult large = inPieces ? clerk->CallWithDataSink(List, ListRequest, sink) : clerk->Call(List, ListRequest);
+        EXPECT_LT(large.code, 0);
+        EXPECT_EQ(large.message, QStringLiteral("服务器正在发送其他大的答复，请稍后再试"));
+        EXPECT_FALSE(sink.ended);
+        // Each short answer's bytes come free when its call (or its piece) has gone: they
+        // never add up.
+        for (int call = 0; call < 5; ++call) {
+            const BusinessResult listed = inPieces ? clerk->CallWithDataSink(List, shortList, sink) : clerk->Call(List, shortList);
+            EXPECT_GE(listed.code, 0) << call << ": " << listed.message.toStdString();
+        }
     }
 }
 

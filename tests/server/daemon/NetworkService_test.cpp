@@ -174,6 +174,53 @@ TEST_F(Network, answersEveryCallAsTheEmbeddedServerDoes)
     }
 }
 
+TEST_F(Network, aListOfSeveralPiecesArrivesPieceByPieceAsTheWholeAnswer)
+{
+    const auto db = NewDatabase(QStringLiteral("pieces.sqlite"));
+    AddSwitchRecords(db->Location(), Demo::SwitchAccountSet, 5000, 700001);
+    DaemonProcess daemon(*db, Tls);
+    ASSERT_TRUE(daemon.Start()) << daemon.Output().toStdString();
+    const auto clerk = LogInAs(Demo::ClerkUser, Tls, {daemon.Target()});
+    ASSERT_TRUE(clerk);
+    const QString request = ListRequest(Demo::SwitchAccountSet);
+    const BusinessResult embedded = EmbeddedServerConnection(db->Location(), Demo::ClerkUser).Call(List, request);
+
+    CollectingDataSink sink;
+    const BusinessResult streamed = clerk->CallWithDataSink(List, request, sink);
+    ASSERT_EQ(streamed.code, embedded.code) << streamed.message.toStdString();
+    EXPECT_EQ(streamed.message, embedded.message);
+    EXPECT_TRUE(streamed.data.isEmpty());
+    EXPECT_TRUE(sink.ended);
+    EXPECT_GT(sink.pieces, 2);
+    EXPECT_EQ(sink.expectedRows, static_cast<size_t>(RecordCount(db->Location(), Demo::SwitchAccountSet)));
+    EXPECT_EQ(sink.gathered, embedded.data);
+    EXPECT_EQ(clerk->Call(List, request).data, embedded.data);
+
+    // A caller that goes away after the first piece: the rest is dropped, the instance serves on.
+    const std::shared_ptr<grpc::Channel> channel = RawChannel(Tls, daemon.Target());
+    const auto stub = vqnet::BusinessService::NewStub(channel);
+    grpc::ClientContext loginContext;
+    vqnet::LoginRequest login;
+    login.set_user_name(DemoLogin(Demo::ClerkUser).toStdString());
+    login.set_password(DemoPassword(Demo::ClerkUser).toStdString());
+    vqnet::LoginReply session;
+    ASSERT_TRUE(stub->Login(&loginContext, login, &session).ok());
+    grpc::ClientContext context;
+    context.AddMetadata("authorization", "Bearer " + session.token());
+    vqnet::CallRequest call;
+    call.set_method(List.toStdString());
+    call.set_request(request.toStdString());
+    const auto reader = stub->CallInPieces(&context, call);
+    vqnet::CallPiece first;
+    ASSERT_TRUE(reader->Read(&first));
+    EXPECT_EQ(first.rows(), static_cast<int64_t>(sink.expectedRows));
+    context.TryCancel();
+    EXPECT_EQ(reader->Finish().error_code(), grpc::StatusCode::CANCELLED);
+    CollectingDataSink again;
+    EXPECT_EQ(clerk->CallWithDataSink(List, request, again).code, embedded.code);
+    EXPECT_EQ(again.gathered, embedded.data);
+}
+
 TEST_F(Network, oneConnectionServesCallsFromSeveralThreadsAtOnce)
 {
     // The host runs server calls on worker threads: one logged-in connection, eight threads.

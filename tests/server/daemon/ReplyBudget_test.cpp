@@ -27,4 +27,20 @@ TEST(ReplyBudget, refusesAnAnswerBeyondTheBoundUntilAnotherCallHasEnded)
     EXPECT_EQ(budget.InFlight(), 0u);
 }
 
+TEST(ReplyBudget, aPieceSentGivesItsBytesBackAndNoMoreThanItsCallCounted)
+{
+    ReplyBudget budget(1000);
+    grpc::ServerContext streamed, other;
+    ASSERT_TRUE(budget.Reserve(&streamed, 600));
+    EXPECT_FALSE(budget.Reserve(&other, 500));
+    budget.Return(&streamed, 400);
+    EXPECT_EQ(budget.InFlight(), 200u);
+    EXPECT_TRUE(budget.Reserve(&other, 500)) << "the piece's bytes are out";
+    budget.Return(&streamed, 900);   // more than it counted: only its own 200 come back
+    budget.Return(&streamed, 100);   // nothing counted any more
+    EXPECT_EQ(budget.InFlight(), 500u);
+    budget.Release(&other);
+    EXPECT_EQ(budget.InFlight(), 0u);
+}
+
 } // namespace
