@@ -616,9 +616,11 @@ int main(int argc, char** argv)
     const int status = RunBenchmarksWithRatios(
         argc, argv,
         {{"network_list_100k_vs_embedded", "BM_NetworkList", "BM_EmbeddedList"},
-         {"network_list_10k_vs_embedded", "BM_NetworkList10k", "BM_EmbeddedList10k"},
+         // The small list as the workspace reads it (in pieces, on both sides); the same list by
+         // a whole Call beside it.
+         {"network_list_10k_vs_embedded", "BM_NetworkList10kInPieces", "BM_EmbeddedList10kInPieces"},
+         {"network_list_10k_whole_call_vs_embedded", "BM_NetworkList10k", "BM_EmbeddedList10k"},
          {"network_list_100k_in_pieces_vs_embedded", "BM_NetworkListInPieces", "BM_EmbeddedListInPieces"},
-         {"network_list_10k_in_pieces_vs_embedded", "BM_NetworkList10kInPieces", "BM_EmbeddedList10kInPieces"},
          {"network_step_vs_bare_sql_floor_1_client", "BM_NetworkStepsOneClient", "BM_FloorStepsOneClient"},
          {"network_step_vs_bare_sql_floor_8_clients", "BM_NetworkStepsEightClients", "BM_FloorStepsEightClients"},
          {"network_step_vs_bare_sql_floor_8_clients_fsync_off", "BM_NetworkStepsEightClientsNoFsync",
