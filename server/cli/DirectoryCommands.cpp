@@ -105,7 +105,7 @@ int UserList(const AdminInvocation& call)
             const LoginOverview& login = *found;
             row << login.loginName << (login.role == Role::Admin ? QStringLiteral("admin") : QStringLiteral("user"))
                 << QString::number(login.failedLogins) << QString::number(login.openSessions)
-                << (login.newestSessionUnix ? UnixTimeText(*login.newestSessionUnix) : QString());
+                << (login.lastUseUnix ? UnixTimeText(*login.lastUseUnix) : QString());
         } else {
             row << QString() << QString() << QString() << QString() << QString();
         }
@@ -113,7 +113,7 @@ int UserList(const AdminInvocation& call)
     }
     call.out << FormatTextTable({QStringLiteral("l_id"), QStringLiteral("vc_name"), QStringLiteral("login"),
                                  QStringLiteral("role"), QStringLiteral("failed"), QStringLiteral("sessions"),
-                                 QStringLiteral("newest_session")},
+                                 QStringLiteral("last_used")},
                                 rows);
     return AdminExit::Ok;
 }

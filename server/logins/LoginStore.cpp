@@ -234,7 +234,8 @@ std::vector<LoginOverview> LoginStore::Overview()
     std::vector<LoginOverview> logins;
     FServer.InReadTransaction([&] {
         Statement& select = FServer.Database().Prepare(
-            "SELECT l.l_user, l.vc_login, l.l_role, l.l_failed, COUNT(s.vc_digest), MAX(s.l_created) "
+            "SELECT l.l_user, l.vc_login, l.l_role, l.l_failed, COUNT(s.vc_digest), "
+            "MAX(CASE WHEN s.l_used > s.l_created THEN s.l_used ELSE s.l_created END) "
             "FROM user_logins l LEFT JOIN user_sessions s "
             "ON s.l_user = l.l_user AND s.l_revoked = 0 AND s.l_expires > ?1 "
             "GROUP BY l.l_user, l.vc_login, l.l_role, l.l_failed ORDER BY l.l_user");
@@ -247,7 +248,7 @@ std::vector<LoginOverview> LoginStore::Overview()
             login.failedLogins = select.Int(3);
             login.openSessions = select.Int(4);
             if (!select.IsNull(5))
-                login.newestSessionUnix = select.Int64(5);
+                login.lastUseUnix = select.Int64(5);
             logins.push_back(std::move(login));
         }
         select.Reset();

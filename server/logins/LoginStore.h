@@ -27,14 +27,14 @@ struct LoginRecord {
 };
 
 // What the administrator sees of a login: its user, role, failures in a row and the sessions
-// it holds open (their number and when the newest began).
+// it holds open (their number and when one of them was last used).
 struct LoginOverview {
     int64_t userId = 0;
     QString loginName;
     Role role = Role::User;
     int failedLogins = 0;
     int openSessions = 0;
-    std::optional<int64_t> newestSessionUnix;
+    std::optional<int64_t> lastUseUnix;   // the latest use of any of them (its start when unused)
 };
 
 // One open session, as the administrator sees it (never its token or digest).

@@ -470,7 +470,7 @@ TEST_F(Network, theCommandLineGivesLoginsRolesAndPasswordsThatTheServiceHonours)
     EXPECT_EQ(auditor.Call(List, ListRequest(12)).code, ReplyCode::NoRight) << "the owner's session goes on";
     ASSERT_EQ(RunAdmin(admin("user", "list"), QByteArray(), &output), 0);
     EXPECT_FALSE(output.contains(QStringLiteral("钱会计"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("newest_session"))) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("last_used"))) << output.toStdString();
     NetworkServerConnection impostor(Channel(Tls, {daemon.Target()}));
     EXPECT_NE(impostor.LogIn(QStringLiteral("auditor"), QByteArrayLiteral("an impostor's password")), QString());
 
