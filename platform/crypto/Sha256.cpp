@@ -29,7 +29,7 @@ struct Sha256Context {
 
 } // namespace
 
-QByteArray Sha256Hex(QByteArrayView bytes)
+std::array<char, 64> Sha256HexDigits(QByteArrayView bytes)
 {
     thread_local Sha256Context sha;
     unsigned char digest[EVP_MAX_MD_SIZE];
@@ -38,5 +38,19 @@ QByteArray Sha256Hex(QByteArrayView bytes)
         || EVP_DigestUpdate(sha.context, bytes.data(), static_cast<size_t>(bytes.size())) != 1
         || EVP_DigestFinal_ex(sha.context, digest, &size) != 1)
         throw std::runtime_error("SHA-256 failed");
-    return QByteArray::fromRawData(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(size)).toHex();
+    if (size != 32)
+        throw std::runtime_error("SHA-256 gave a digest of another size");
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::array<char, 64> hex;
+    for (unsigned int i = 0; i < size; ++i) {
+        hex[2 * i] = Digits[digest[i] >> 4];
+        hex[2 * i + 1] = Digits[digest[i] & 0xF];
+    }
+    return hex;
+}
+
+QByteArray Sha256Hex(QByteArrayView bytes)
+{
+    const std::array<char, 64> hex = Sha256HexDigits(bytes);
+    return QByteArray(hex.data(), static_cast<qsizetype>(hex.size()));
 }

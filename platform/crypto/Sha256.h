@@ -5,4 +5,8 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <array>
+
 QByteArray Sha256Hex(QByteArrayView bytes);
+// The same 64 digits in place, for a caller that hashes many short texts.
+std::array<char, 64> Sha256HexDigits(QByteArrayView bytes);

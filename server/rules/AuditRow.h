@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace vqserver {
 
@@ -19,6 +20,23 @@ struct AuditRow {
     QString before;                      // the switch record as text; empty when there was none
     QString after;
     QString chain;                       // the chain value, hex; empty for a row written before the chain
+};
+
+// The same row with its texts as the engine keeps them, UTF-8, without making Qt strings of
+// them: what the checks and the history read, row after row. The texts are views, valid only
+// while the row is handed on.
+struct AuditRowBytes {
+    int64_t id = 0;
+    std::string_view when;
+    int64_t userId = 0;
+    std::optional<int64_t> accountSetId;
+    std::optional<int64_t> day;
+    std::string_view method;
+    int code = 0;
+    std::string_view message;
+    std::string_view before;
+    std::string_view after;
+    std::string_view chain;
 };
 
 } // namespace vqserver

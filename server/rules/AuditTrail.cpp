@@ -2,6 +2,7 @@
 
 #include "ServerDates.h"
 #include "Statement.h"
+#include "TrailRecordText.h"
 
 #include <algorithm>
 #include <functional>
@@ -16,28 +17,21 @@ namespace vqserver {
 
 namespace {
 
-bool IsExecution(const QString& method)
-{
-    return method.endsWith(QStringLiteral("_ZX"));
-}
-
 // A text column that mostly holds what it held a row before (the trail's methods, messages and
 // records): its text is made again only when its bytes change.
 class RepeatedText {
 public:
-    // Sets `text`, which holds this column's text of the row before, to the column's text.
-    void Read(const Statement& query, int column, QString& text)
+    // Sets `text`, which holds this column's text of the row before, to `bytes` as text.
+    void Read(std::string_view bytes, QString& text)
     {
-        const std::string_view bytes = Bytes(query, column);
         if (FRead && bytes == FBytes)
             return;
         Keep(bytes);
         text = QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
     }
     // The same, sharing `otherText`, the text `other` read of this row, when the bytes are the same.
-    void Read(const Statement& query, int column, QString& text, const RepeatedText& other, const QString& otherText)
+    void Read(std::string_view bytes, QString& text, const RepeatedText& other, const QString& otherText)
     {
-        const std::string_view bytes = Bytes(query, column);
         if (FRead && bytes == FBytes)
             return;
         Keep(bytes);
@@ -45,12 +39,6 @@ public:
     }
 
 private:
-    static std::string_view Bytes(const Statement& query, int column)
-    {
-        int length = 0;
-        const char* utf8 = query.Utf8(column, &length);
-        return utf8 ? std::string_view(utf8, static_cast<size_t>(length)) : std::string_view();
-    }
     void Keep(std::string_view bytes)
     {
         FBytes.assign(bytes);
@@ -61,75 +49,11 @@ private:
     bool FRead = false;
 };
 
-// The switch record the query stands on as the trail keeps it: its columns l_drzwwc,
-// l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker and d_sjc in that order from `first` on.
-QString RecordTextAt(const Statement& query, int first)
+std::string_view BytesAt(const Statement& query, int column)
 {
-    static constexpr QLatin1StringView Names[] = {QLatin1StringView("l_drzwwc="), QLatin1StringView(" l_lccpqhpzwc="),
-                                                  QLatin1StringView(" l_qhwc="), QLatin1StringView(" l_cxwc="),
-                                                  QLatin1StringView(" vc_maker="), QLatin1StringView(" d_sjc=")};
-    QString text;
-    text.reserve(96);
-    for (int field = 0; field < 5; ++field) {
-        text += Names[field];
-        int length = 0;
-        const char* utf8 = query.Utf8(first + field, &length);
-        const QByteArrayView bytes(utf8, utf8 ? length : 0);
-        // Each value as its own text, as the trail has always kept it; ASCII needs no decoding.
-        if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-            text += QLatin1StringView(bytes);
-        else
-            text += QString::fromUtf8(bytes);
-    }
-    // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
-    const int changedAt = first + 5;
-    text += Names[5];
-    text += query.IsNull(changedAt) ? QStringLiteral("NULL") : QString::number(query.Double(changedAt), 'g', 17);
-    return text;
-}
-
-// An account set and a switch date, and what the trail's replay leaves of their record.
-using RecordKey = std::pair<int64_t, int64_t>;
-using ReplayedRecords = std::map<RecordKey, QString>;
-
-// Hands each replayed record, in key order, on with the switch record as it stands (empty when
-// there is none): one ordered scan of each account set's records over the replayed days, in
-// batches, instead of a look-up a record.
-void ForEachCurrentRecord(Storage& db, const ReplayedRecords& replayed,
-                          const std::function<void(const RecordKey&, const QString&, const QString&)>& take)
-{
-    constexpr int64_t BatchRecords = 4096;
-    Statement& query = db.Prepare("SELECT d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
-                                  "WHERE l_ztbh = ?1 AND d_qhrq >= ?2 AND d_qhrq <= ?3 ORDER BY d_qhrq LIMIT ?4");
-    for (auto next = replayed.begin(); next != replayed.end();) {
-        const int64_t accountSetId = next->first.first;
-        const auto end = replayed.upper_bound({accountSetId, std::numeric_limits<int64_t>::max()});
-        const int64_t lastDay = std::prev(end)->first.second;
-        std::optional<int64_t> from = next->first.second;
-        while (from) {
-            query.Bind(1, accountSetId).Bind(2, *from).Bind(3, lastDay).Bind(4, BatchRecords);
-            int64_t read = 0;
-            int64_t lastRead = *from;
-            while (query.Step()) {
-                ++read;
-                // A date stored as anything but a whole number is no switch date the trail names.
-                const std::optional<int64_t> day = query.ExactInt64(0);
-                if (!day)
-                    continue;
-                lastRead = *day;
-                for (; next != end && next->first.second < *day; ++next)
-                    take(next->first, next->second, QString());
-                if (next != end && next->first.second == *day) {
-                    take(next->first, next->second, RecordTextAt(query, 1));
-                    ++next;
-                }
-            }
-            query.Reset();
-            from = read == BatchRecords && lastRead < lastDay ? std::optional<int64_t>(lastRead + 1) : std::nullopt;
-        }
-        for (; next != end; ++next)
-            take(next->first, next->second, QString());
-    }
+    int length = 0;
+    const char* utf8 = query.Utf8(column, &length);
+    return utf8 ? std::string_view(utf8, static_cast<size_t>(length)) : std::string_view();
 }
 
 } // namespace
@@ -141,9 +65,9 @@ QString AuditTrail::RecordText(int64_t accountSetId, int64_t day)
     query.Bind(1, accountSetId).Bind(2, day);
     if (!query.Step())
         return {};
-    const QString text = RecordTextAt(query, 0);
+    const std::string text = SwitchRecordTextAt(query, 0);
     query.Reset();
-    return text;
+    return QString::fromStdString(text);
 }
 
 void AuditTrail::Append(const AuditRow& row)
@@ -160,7 +84,7 @@ void AuditTrail::Append(const AuditRow& row)
     insert.Run();
 }
 
-void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
+void AuditTrail::ForEachRowBytes(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take)
 {
     // In batches after the last row read, by the row number's index: an engine that hands a
     // query's whole answer at once (libpq) holds one batch, never the trail. The caller's read
@@ -174,11 +98,7 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
                       "vc_chain FROM audit_trail WHERE l_id > ?1 ORDER BY l_id LIMIT ?2");
     // The set's query binds it first; the others follow.
     const int afterLast = accountSetId ? 2 : 1;
-    AuditRow row;
-    RepeatedText method;
-    RepeatedText message;
-    RepeatedText before;
-    RepeatedText after;
+    AuditRowBytes row;
     std::optional<int64_t> last;
     for (int64_t read = BatchRows; read == BatchRows;) {
         read = 0;
@@ -188,22 +108,45 @@ void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::func
         while (query.Step()) {
             ++read;
             row.id = query.Int64(0);
-            row.when = query.Text(1);
+            row.when = BytesAt(query, 1);
             row.userId = query.Int64(2);
             row.accountSetId = query.IsNull(3) ? std::nullopt : std::optional<int64_t>(query.Int64(3));
             row.day = query.IsNull(4) ? std::nullopt : std::optional<int64_t>(query.Int64(4));
-            method.Read(query, 5, row.method);
+            row.method = BytesAt(query, 5);
             row.code = query.Int(6);
-            message.Read(query, 7, row.message);
-            before.Read(query, 8, row.before);
-            // A check leaves the record as it found it.
-            after.Read(query, 9, row.after, before, row.before);
-            row.chain = query.IsNull(10) ? QString() : query.Text(10);
+            row.message = BytesAt(query, 7);
+            row.before = BytesAt(query, 8);
+            row.after = BytesAt(query, 9);
+            row.chain = BytesAt(query, 10);
             last = row.id;
             take(row);
         }
         query.Reset();
     }
+}
+
+void AuditTrail::ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
+{
+    AuditRow row;
+    RepeatedText method;
+    RepeatedText message;
+    RepeatedText before;
+    RepeatedText after;
+    ForEachRowBytes(accountSetId, [&](const AuditRowBytes& bytes) {
+        row.id = bytes.id;
+        row.when = QString::fromUtf8(bytes.when.data(), static_cast<qsizetype>(bytes.when.size()));
+        row.userId = bytes.userId;
+        row.accountSetId = bytes.accountSetId;
+        row.day = bytes.day;
+        method.Read(bytes.method, row.method);
+        row.code = bytes.code;
+        message.Read(bytes.message, row.message);
+        before.Read(bytes.before, row.before);
+        // A check leaves the record as it found it.
+        after.Read(bytes.after, row.after, before, row.before);
+        row.chain = QString::fromUtf8(bytes.chain.data(), static_cast<qsizetype>(bytes.chain.size()));
+        take(row);
+    });
 }
 
 QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
@@ -218,45 +161,21 @@ QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
     return ReplayMismatches(accountSetId, {});
 }
 
-QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take)
+QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take)
 {
-    ReplayedRecords state;
-    auto known = state.end();
-    QStringList mismatches;
-    ForEachRow(accountSetId, [&](const AuditRow& row) {
+    TrailReplay replay;
+    ForEachRowBytes(accountSetId, [&](const AuditRowBytes& row) {
         if (take)
             take(row);
-        if (!row.accountSetId || !row.day)
-            return;
-        const RecordKey key{*row.accountSetId, *row.day};
-        // A record's steps mostly follow each other: its place is looked up when the record changes.
-        if (known == state.end() || known->first != key)
-            known = state.find(key);
-        if (known != state.end() && known->second != row.before)
-            mismatches.append(QStringLiteral("第 %1 行：账套 %2 在 %3 的切换记录在此前被改动过（轨迹为“%4”，此行之前为“%5”）")
-                                  .arg(row.id)
-                                  .arg(key.first)
-                                  .arg(OleDate::DayText(key.second), known->second, row.before));
-        if ((!IsExecution(row.method) || row.code != 0) && row.before != row.after)
-            mismatches.append(QStringLiteral("第 %1 行：%2 应答 %3，却改动了切换记录").arg(row.id).arg(row.method).arg(row.code));
-        if (known == state.end())
-            known = state.emplace(key, row.after).first;
-        else
-            known->second = row.after;
+        replay.Take(row);
     });
-    ForEachCurrentRecord(FDb, state, [&](const RecordKey& key, const QString& expected, const QString& current) {
-        if (current != expected)
-            mismatches.append(QStringLiteral("账套 %1 在 %2 的切换记录为“%3”，轨迹回放为“%4”")
-                                  .arg(key.first)
-                                  .arg(OleDate::DayText(key.second), current, expected));
-    });
-    return mismatches;
+    return replay.Finish(FDb);
 }
 
 ChainCheck AuditTrail::CheckChain(std::optional<int64_t> accountSetId)
 {
     TrailChainChecker checker;
-    ForEachRow(accountSetId, [&checker](const AuditRow& row) { checker.Take(row); });
+    ForEachRowBytes(accountSetId, [&checker](const AuditRowBytes& row) { checker.Take(row); });
     return checker.Result();
 }
 

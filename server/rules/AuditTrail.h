@@ -9,6 +9,7 @@
 #include "AuditRow.h"
 #include "Storage.h"
 #include "TrailChain.h"
+#include "TrailReplay.h"
 
 #include <QList>
 #include <QString>
@@ -35,13 +36,15 @@ public:
     // The same, one row at a time as they are read, none kept: a trail of any length reads in
     // the memory of one row.
     void ForEachRow(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take);
+    // The same with the engine's bytes, no Qt strings made: for the checks and the history.
+    void ForEachRowBytes(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take);
     // What does not agree between the trail and the switch records, one line each; empty when
     // the trail replays to the records. Reads the trail as a stream: it keeps one text per switch
     // record, whatever the trail's length.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId = std::nullopt);
     // The same, handing each row to `take` as it is read: a caller that shows the trail and
     // checks it reads it once.
-    QStringList ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRow&)>& take);
+    QStringList ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take);
     // Whether the chains of the whole trail (with no argument), or the chain of one account set,
     // hold, and where the first breaks; read as a stream, one account set's rows only for one.
     ChainCheck CheckChain(std::optional<int64_t> accountSetId = std::nullopt);

@@ -13,6 +13,9 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -20,6 +23,11 @@
 namespace vqserver {
 
 namespace {
+
+QString Text(std::string_view bytes)
+{
+    return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
+}
 
 // Column positions of the answer.
 enum HistoryColumn { Id, When, UserId, UserName, Step, SwitchDay, Code, Message, FlagsBefore, FlagsAfter };
@@ -43,27 +51,26 @@ void DeclareColumns(RecordsetBuilder& builder)
 // that does not read as one.
 constexpr int FlagsUnreadable = -1;
 
-std::optional<int> FlagBits(const QString& recordText)
+std::optional<int> FlagBits(std::string_view recordText)
 {
-    if (recordText.isEmpty())
+    if (recordText.empty())
         return std::nullopt;
-    static const QLatin1StringView Names[] = {QLatin1StringView("l_drzwwc="), QLatin1StringView("l_lccpqhpzwc="),
-                                              QLatin1StringView("l_qhwc="), QLatin1StringView("l_cxwc=")};
+    static constexpr std::string_view Names[] = {"l_drzwwc=", "l_lccpqhpzwc=", "l_qhwc=", "l_cxwc="};
     int bits = 0;
-    QStringView rest(recordText);
+    std::string_view rest = recordText;
     for (int bit = 0; bit < 4; ++bit) {
-        const QLatin1StringView name = Names[bit];
+        const std::string_view name = Names[bit];
         // "name=0" or "name=1", then a blank or the end.
-        if (!rest.startsWith(name) || rest.size() < name.size() + 1)
+        if (!rest.starts_with(name) || rest.size() < name.size() + 1)
             return FlagsUnreadable;
-        const QChar value = rest[name.size()];
-        rest = rest.sliced(name.size() + 1);
-        if ((value != u'0' && value != u'1') || (!rest.isEmpty() && rest.front() != u' '))
+        const char value = rest[name.size()];
+        rest.remove_prefix(name.size() + 1);
+        if ((value != '0' && value != '1') || (!rest.empty() && rest.front() != ' '))
             return FlagsUnreadable;
-        if (value == u'1')
+        if (value == '1')
             bits |= 1 << bit;
-        if (!rest.isEmpty())
-            rest = rest.sliced(1);
+        if (!rest.empty())
+            rest.remove_prefix(1);
     }
     return bits;
 }
@@ -73,7 +80,7 @@ std::optional<int> FlagBits(const QString& recordText)
 // each stretch of the trail in which it holds, so that a long trail costs a parse a row.
 class LocalTimes {
 public:
-    std::optional<double> DayNumber(const QString& when)
+    std::optional<double> DayNumber(std::string_view when)
     {
         const std::optional<UtcMoment> utc = ParseUtc(when);
         if (!utc)
@@ -107,11 +114,11 @@ private:
 
     // The trail's own form is read digit by digit (a parse a row would cost more than the rest
     // of the row); any other ISO 8601 text goes through Qt.
-    static std::optional<UtcMoment> ParseUtc(const QString& when)
+    static std::optional<UtcMoment> ParseUtc(std::string_view when)
     {
         if (const std::optional<UtcMoment> exact = ParseTrailForm(when))
             return exact;
-        QDateTime parsed = QDateTime::fromString(when, Qt::ISODateWithMs);
+        QDateTime parsed = QDateTime::fromString(Text(when), Qt::ISODateWithMs);
         if (!parsed.isValid())
             return std::nullopt;
         parsed = parsed.toUTC();
@@ -119,20 +126,20 @@ private:
     }
 
     // "yyyy-MM-ddTHH:mm:ss.zzzZ"
-    static std::optional<UtcMoment> ParseTrailForm(QStringView text)
+    static std::optional<UtcMoment> ParseTrailForm(std::string_view text)
     {
-        static constexpr char16_t Form[] = u"0000-00-00T00:00:00.000Z";
-        if (text.size() != qsizetype(std::size(Form) - 1))
+        static constexpr std::string_view Form = "0000-00-00T00:00:00.000Z";
+        if (text.size() != Form.size())
             return std::nullopt;
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const bool digit = Form[i] == u'0';
-            if (digit ? text[i] < u'0' || text[i] > u'9' : text[i] != QChar(Form[i]))
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool digit = Form[i] == '0';
+            if (digit ? text[i] < '0' || text[i] > '9' : text[i] != Form[i])
                 return std::nullopt;
         }
-        const auto number = [&](qsizetype at, qsizetype length) {
+        const auto number = [&](size_t at, size_t length) {
             int value = 0;
-            for (qsizetype i = at; i < at + length; ++i)
-                value = value * 10 + (text[i].unicode() - u'0');
+            for (size_t i = at; i < at + length; ++i)
+                value = value * 10 + (text[i] - '0');
             return value;
         };
         const QDate date(number(0, 4), number(5, 2), number(8, 2));
@@ -185,24 +192,24 @@ QString Carriable(QString text)
     return text;
 }
 
-// The names of the few users a trail names, each read once.
+// The names of the users, read once before the trail: the rows are listed on a thread that
+// does not use the database.
 class UserNames {
 public:
-    explicit UserNames(Directory& directory) : FDirectory(directory) {}
-
-    Variant Name(int64_t userId)
+    explicit UserNames(Directory& directory)
     {
-        for (const auto& [known, name] : FNames)
-            if (known == userId)
-                return name;
-        const std::optional<QString> name = FDirectory.UserName(userId);
-        FNames.emplace_back(userId, name ? Variant(Carriable(*name)) : Variant::Null());
-        return FNames.back().second;
+        for (const DirectoryItem& user : directory.Dictionary(QStringLiteral("用户列表"), 0))
+            FNames.emplace(user.code.toLongLong(), Variant(Carriable(user.caption)));
+    }
+
+    Variant Name(int64_t userId) const
+    {
+        const auto known = FNames.find(userId);
+        return known == FNames.end() ? Variant::Null() : known->second;
     }
 
 private:
-    Directory& FDirectory;
-    std::vector<std::pair<int64_t, Variant>> FNames;
+    std::unordered_map<int64_t, Variant> FNames;
 };
 
 // The days (local, whole) of the steps the request asks for; both bounds are optional.
@@ -247,10 +254,11 @@ void ListTrail(MethodContext& context)
     UserNames users(context.directory);
     // One row of values, refilled for every row of the trail.
     std::vector<Variant> row(FlagsAfter + 1);
-    std::optional<QString> lastMethod;
-    std::optional<QString> lastMessage;
-    // The rows are listed while the check reads them.
-    const TrailCheck check = CheckTrail(trail, accountSetId, [&](const AuditRow& step) {
+    // Most steps are a few methods answering the same few messages: a text is made when it changes.
+    std::optional<std::string> lastMethod;
+    std::optional<std::string> lastMessage;
+    // The rows are listed on a thread of their own while the checks look at them on another.
+    const TrailCheck check = CheckTrail(trail, context.db, accountSetId, [&](const AuditRowBytes& step) {
         const std::optional<double> when = times.DayNumber(step.when);
         if (!range.Contains(when))
             return;
@@ -258,16 +266,15 @@ void ListTrail(MethodContext& context)
         row[When] = when ? Variant::FromDateTime(*when) : Variant::Null();
         row[UserId] = Variant(step.userId);
         row[UserName] = users.Name(step.userId);
-        // Most steps are a few methods answering the same few messages.
         if (lastMethod != step.method) {
-            lastMethod = step.method;
-            row[Step] = Variant(Carriable(step.method));
+            lastMethod.emplace(step.method);
+            row[Step] = Variant(Carriable(Text(step.method)));
         }
         row[SwitchDay] = step.day ? Variant::FromDateTime(static_cast<double>(*step.day)) : Variant::Null();
         row[Code] = Variant(static_cast<int64_t>(step.code));
         if (lastMessage != step.message) {
-            lastMessage = step.message;
-            row[Message] = Variant(Carriable(step.message));
+            lastMessage.emplace(step.message);
+            row[Message] = Variant(Carriable(Text(step.message)));
         }
         const std::optional<int> before = FlagBits(step.before);
         // A check leaves the record as it found it.

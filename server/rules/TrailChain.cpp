@@ -3,9 +3,10 @@
 #include "Sha256.h"
 
 #include <QByteArray>
-#include <QStringEncoder>
 
+#include <array>
 #include <charconv>
+#include <string>
 #include <iterator>
 
 namespace vqserver {
@@ -13,39 +14,33 @@ namespace vqserver {
 namespace {
 
 // The encoding the chain value is the SHA-256 of: each field as its UTF-8 byte length, a
-// colon, its bytes and a comma, or "-" for none. Built in buffers kept from row to row: the
+// colon, its bytes and a comma, or "-" for none. Built in a buffer kept from row to row: the
 // check runs it for every row of the trail.
 class ChainInput {
 public:
-    QByteArrayView Of(QStringView previous, const AuditRow& row)
+    QByteArrayView Of(std::string_view previous, const AuditRowBytes& row)
     {
         FBytes.clear();
-        Append(previous);
+        AppendBytes(previous);
         Append(row.id);
-        Append(row.when);
+        AppendBytes(row.when);
         Append(row.userId);
         Append(row.accountSetId);
         Append(row.day);
-        Append(row.method);
+        AppendBytes(row.method);
         Append(int64_t{row.code});
-        Append(row.message);
-        Append(row.before);
-        Append(row.after);
+        AppendBytes(row.message);
+        AppendBytes(row.before);
+        AppendBytes(row.after);
         return FBytes;
     }
 
 private:
-    void Append(QStringView text)
-    {
-        FText.resize(FEncoder.requiredSpace(text.size()));
-        char* end = FEncoder.appendToBuffer(FText.data(), text);
-        AppendBytes(QByteArrayView(FText.constData(), end - FText.constData()));
-    }
     void Append(int64_t number)
     {
         char digits[24];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), number);
-        AppendBytes(QByteArrayView(digits, written.ptr - digits));
+        AppendBytes(std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
     }
     void Append(std::optional<int64_t> number)
     {
@@ -54,38 +49,69 @@ private:
         else
             FBytes += '-';
     }
-    void AppendBytes(QByteArrayView bytes)
+    void AppendBytes(std::string_view bytes)
     {
         char digits[24];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), bytes.size());
-        FBytes.append(digits, written.ptr - digits).append(':').append(bytes).append(',');
+        FBytes.append(digits, written.ptr - digits).append(':').append(bytes.data(), static_cast<qsizetype>(bytes.size())).append(',');
     }
 
-    QStringEncoder FEncoder{QStringEncoder::Utf8};
-    QByteArray FText;
     QByteArray FBytes;
 };
 
-QByteArray ChainValueHex(QStringView previous, const AuditRow& row)
+std::array<char, 64> ChainValueHex(std::string_view previous, const AuditRowBytes& row)
 {
     thread_local ChainInput input;
-    return Sha256Hex(input.Of(previous, row));
+    return Sha256HexDigits(input.Of(previous, row));
 }
 
 // Whether the row's stored chain value is the one its fields and `previous` give.
-bool ChainValueFits(QStringView previous, const AuditRow& row)
+bool ChainValueFits(std::string_view previous, const AuditRowBytes& row)
 {
-    return QLatin1StringView(ChainValueHex(previous, row)) == row.chain;
+    const std::array<char, 64> hex = ChainValueHex(previous, row);
+    return row.chain == std::string_view(hex.data(), hex.size());
 }
+
+// A row's texts as UTF-8, kept while its bytes are looked at.
+struct Utf8Row {
+    explicit Utf8Row(const AuditRow& row)
+        : when(row.when.toUtf8()), method(row.method.toUtf8()), message(row.message.toUtf8()), before(row.before.toUtf8()),
+          after(row.after.toUtf8()), chain(row.chain.toUtf8())
+    {
+        bytes.id = row.id;
+        bytes.when = View(when);
+        bytes.userId = row.userId;
+        bytes.accountSetId = row.accountSetId;
+        bytes.day = row.day;
+        bytes.method = View(method);
+        bytes.code = row.code;
+        bytes.message = View(message);
+        bytes.before = View(before);
+        bytes.after = View(after);
+        bytes.chain = View(chain);
+    }
+    static std::string_view View(const QByteArray& text) { return std::string_view(text.constData(), static_cast<size_t>(text.size())); }
+
+    QByteArray when, method, message, before, after, chain;
+    AuditRowBytes bytes;
+};
 
 } // namespace
 
 QString TrailChainValue(const QString& previous, const AuditRow& row)
 {
-    return QString::fromLatin1(ChainValueHex(previous, row));
+    const QByteArray previousBytes = previous.toUtf8();
+    const std::array<char, 64> hex = ChainValueHex(Utf8Row::View(previousBytes), Utf8Row(row).bytes);
+    return QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size()));
 }
 
 void TrailChainChecker::Take(const AuditRow& row)
+{
+    if (FResult.holds)
+        Take(Utf8Row(row).bytes);
+}
+
+void TrailChainChecker::Take(const AuditRowBytes& row)
 {
     if (!FResult.holds)
         return;
@@ -93,22 +119,22 @@ void TrailChainChecker::Take(const AuditRow& row)
     if (!chain.firstRow)
         chain.firstRow = row.id;
     if (!chain.lastRow) {
-        if (row.chain.isEmpty()) {
+        if (row.chain.empty()) {
             ++chain.notChainedRows;
             ++FResult.notChainedRows;
             return;
         }
-        if (!ChainValueFits(QString::number(chain.notChainedRows), row))
+        if (!ChainValueFits(std::to_string(chain.notChainedRows), row))
             return Break(row, QStringLiteral("链的首行与其前 %1 行未入链的行对不上：此行或其前的行被改动、删去或添加过")
                                   .arg(chain.notChainedRows));
-    } else if (row.chain.isEmpty()) {
+    } else if (row.chain.empty()) {
         return Break(row, QStringLiteral("此行没有链值：它是后来添加的"));
     } else if (!ChainValueFits(chain.lastValue, row)) {
         return Break(row, QStringLiteral("链值不符：此行被改动过，或是添加的，或同一链中它的前一行被删去"));
     }
     ++FResult.chainedRows;
     chain.lastRow = row.id;
-    chain.lastValue = row.chain;
+    chain.lastValue.assign(row.chain);
 }
 
 ChainCheck TrailChainChecker::Result() const
@@ -129,11 +155,11 @@ ChainCheck TrailChainChecker::Result() const
     if (!result.holds)
         return result;
     for (const auto& [accountSetId, chain] : FChains)
-        result.heads.append(ChainHead{accountSetId, *chain.lastRow, chain.lastValue});
+        result.heads.append(ChainHead{accountSetId, *chain.lastRow, QString::fromUtf8(chain.lastValue)});
     return result;
 }
 
-void TrailChainChecker::Break(const AuditRow& row, const QString& problem)
+void TrailChainChecker::Break(const AuditRowBytes& row, const QString& problem)
 {
     FResult.holds = false;
     FResult.brokenAt = row.id;

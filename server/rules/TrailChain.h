@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 
 namespace vqserver {
 
@@ -46,6 +47,8 @@ struct ChainCheck {
 class TrailChainChecker {
 public:
     void Take(const AuditRow& row);
+    // The same from the engine's bytes, without making Qt strings of them.
+    void Take(const AuditRowBytes& row);
     ChainCheck Result() const;
 
 private:
@@ -53,10 +56,10 @@ private:
         int64_t notChainedRows = 0;
         std::optional<int64_t> firstRow;  // the first row read
         std::optional<int64_t> lastRow;   // the last chained row read
-        QString lastValue;
+        std::string lastValue;
     };
 
-    void Break(const AuditRow& row, const QString& problem);
+    void Break(const AuditRowBytes& row, const QString& problem);
 
     ChainCheck FResult;
     std::map<std::optional<int64_t>, SetChain> FChains;

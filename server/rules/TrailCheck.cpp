@@ -1,5 +1,8 @@
 #include "TrailCheck.h"
 
+#include "AuditRowPipe.h"
+#include "TrailReplay.h"
+
 namespace vqserver {
 
 namespace {
@@ -9,14 +12,20 @@ constexpr qsizetype ShownDifferences = 5;
 
 } // namespace
 
-TrailCheck CheckTrail(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take)
+TrailCheck CheckTrail(AuditTrail& trail, Storage& db, int64_t accountSetId, const std::function<void(const AuditRowBytes&)>& take)
 {
     TrailChainChecker chain;
+    TrailReplay replay;
+    // This thread reads; the checks and `take` each look at the rows on a thread of their own.
+    AuditRowPipe rows({[&](const AuditRowBytes& row) {
+                           chain.Take(row);
+                           replay.Take(row);
+                       },
+                       take});
+    trail.ForEachRowBytes(accountSetId, [&rows](const AuditRowBytes& row) { rows.Add(row); });
+    rows.Finish();
     TrailCheck check;
-    check.differences = trail.ReplayMismatches(accountSetId, [&](const AuditRow& row) {
-        chain.Take(row);
-        take(row);
-    });
+    check.differences = replay.Finish(db);
     const ChainCheck chained = chain.Result();
     if (!chained.holds)
         check.differences.append(ChainCheckText(chained));

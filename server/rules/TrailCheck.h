@@ -19,8 +19,9 @@ struct TrailCheck {
 };
 
 // Replays the trail of the account set against its switch records and checks its chain, in one
-// read: each row read on the way is handed to `take`.
-TrailCheck CheckTrail(AuditTrail& trail, int64_t accountSetId, const std::function<void(const AuditRow&)>& take);
+// read: each row read on the way is handed to `take`, in order, on a thread of its own (which
+// must not use the database). `db` is the trail's database.
+TrailCheck CheckTrail(AuditTrail& trail, Storage& db, int64_t accountSetId, const std::function<void(const AuditRowBytes&)>& take);
 
 // "轨迹核对：一致" (saying how many rows are older than the chain, if any), or how many things
 // differ and the first of them.

@@ -3,6 +3,7 @@
 // see the account set, within a range of days, and a line saying whether the trail holds.
 #include "ServerTestSupport.h"
 
+#include "AuditTrail.h"
 #include "DemoDatabase.h"
 #include "OleDate.h"
 #include "RecordSetXml.h"
@@ -140,6 +141,44 @@ TEST_F(HistoryTest, shouldSayWhereTheChainBreaksOnceATrailRowWasChangedByHand)
     EXPECT_EQ(answer.message, QStringLiteral("轨迹核对：不一致（1 处）：链值核对：账套 12 的链在第 %1 行断开：链值不符："
                                              "此行被改动过，或是添加的，或同一链中它的前一行被删去")
                                   .arg(rows[1].id));
+}
+
+// A trail longer than the batches it is read, listed and checked in: every row listed once and
+// in order, and a row changed by hand deep in it is named.
+TEST_F(HistoryTest, shouldListAndCheckALongTrailWholeAndNameARowChangedDeepInIt)
+{
+    constexpr int Steps = 2600;
+    BusinessServer& server = As(Demo::AdminUser).Server();
+    server.InWriteTransaction([&] {
+        AuditTrail trail(server.Database());
+        AuditRow row;
+        row.accountSetId = Set12;
+        row.day = Day;
+        row.userId = Demo::AdminUser;
+        row.method = QStringLiteral("LCCP_DRZWWC_JY");
+        row.message = QStringLiteral("校验通过");
+        for (int step = 0; step < Steps; ++step)
+            trail.Append(row);
+    });
+    const QList<AuditRow> rows = TrailRows(Location(), Set12);
+    ASSERT_EQ(rows.size(), Steps);
+
+    const BusinessResult holding = Call(History, HistoryRequest(Set12));
+    ASSERT_EQ(holding.code, 0) << holding.message.toStdString();
+    EXPECT_EQ(holding.message, QStringLiteral("轨迹核对：一致"));
+    const RecordSetLoadResult loaded = ReadRecordSetXml(holding.data);
+    ASSERT_TRUE(loaded) << loaded.description.toStdString();
+    const Recordset& listed = *loaded.recordset;
+    ASSERT_EQ(listed.RecordCount(), Steps);
+    const int idColumn = listed.FindColumn(QStringLiteral("l_id"));
+    for (int position = 1; position <= Steps; ++position)
+        ASSERT_EQ(listed.ValueAt(idColumn, position).ToInt64(), rows[position - 1].id) << position;
+
+    const int64_t changed = rows[2100].id;
+    TamperWithTrailAsOwner(Location(), QStringLiteral("UPDATE audit_trail SET vc_message = 'x' WHERE l_id = %1").arg(changed));
+    const BusinessResult broken = Call(History, HistoryRequest(Set12));
+    EXPECT_EQ(broken.code, 0) << broken.message.toStdString();
+    EXPECT_TRUE(broken.message.contains(QStringLiteral("账套 12 的链在第 %1 行断开").arg(changed))) << broken.message.toStdString();
 }
 
 // Steps on both sides of the local zone's changes to and from summer time, and back again:
