@@ -7,6 +7,7 @@
 #include "Variant.h"
 
 #include <QString>
+#include <QStringView>
 #include <memory>
 #include <vector>
 
@@ -43,6 +44,18 @@ public:
     void BeginRow();
     void SetValue(int column, const Variant& value);
     void EndRow();
+
+    // Or, for many rows, value by value in column order, each in its column's own kind with no
+    // conversion: PutInteger for integer and boolean columns, PutDate for date and time columns
+    // (a day number), PutText for text columns, PutNull for any; then EndPutRow. A value of
+    // another kind or out of its column's range, a Null where a value is needed, or a row of
+    // too few or too many values throws EDatabaseError and writes nothing of the row. A text
+    // is read when the row ends: it must live until then.
+    void PutInteger(int64_t value);
+    void PutDate(double dayNumber);
+    void PutText(QStringView value);
+    void PutNull();
+    void EndPutRow();
 
     int RowCount() const;
     // The record set, positioned on its first row; the builder is empty afterwards.

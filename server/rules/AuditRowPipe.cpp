@@ -7,6 +7,9 @@ namespace vqserver {
 
 AuditRowPipe::AuditRowPipe(std::vector<Take> takes) : FTakers(takes.size())
 {
+    // A trail row holds about 300 bytes of text.
+    for (AuditRowBatch& batch : FBatches)
+        batch.Reserve(BatchRows, 320);
     for (size_t i = 0; i < takes.size(); ++i)
         FTakers[i].take = std::move(takes[i]);
     try {
@@ -61,9 +64,14 @@ void AuditRowPipe::HandOn()
 {
     std::unique_lock<std::mutex> lock(FLock);
     ++FFilled;
-    FChanged.notify_all();
+    lock.unlock();
+    FBatchReady.notify_all();
+    lock.lock();
     // The next batch to fill is one every function has taken.
-    FChanged.wait(lock, [this] { return FFilled - SlowestDone() < Batches; });
+    FFillerWaits = true;
+    FBatchFree.wait(lock, [this] { return FFilled - SlowestDone() < Batches; });
+    FFillerWaits = false;
+    lock.unlock();
     FBatches[FFilled % Batches].Clear();
 }
 
@@ -73,7 +81,7 @@ void AuditRowPipe::Run(Taker& taker)
         const AuditRowBatch* batch = nullptr;
         {
             std::unique_lock<std::mutex> lock(FLock);
-            FChanged.wait(lock, [&] { return taker.done < FFilled || FClosed || FAbandon; });
+            FBatchReady.wait(lock, [&] { return taker.done < FFilled || FClosed || FAbandon; });
             if (FAbandon || taker.done == FFilled)
                 return;
             batch = &FBatches[taker.done % Batches];
@@ -88,9 +96,12 @@ void AuditRowPipe::Run(Taker& taker)
                 taker.error = std::current_exception();
             }
         }
-        const std::lock_guard<std::mutex> lock(FLock);
+        std::unique_lock<std::mutex> lock(FLock);
         ++taker.done;
-        FChanged.notify_all();
+        const bool fillerWaits = FFillerWaits;
+        lock.unlock();
+        if (fillerWaits)
+            FBatchFree.notify_one();
     }
 }
 
@@ -99,8 +110,8 @@ void AuditRowPipe::Stop()
     {
         const std::lock_guard<std::mutex> lock(FLock);
         FClosed = true;
-        FChanged.notify_all();
     }
+    FBatchReady.notify_all();
     for (Taker& taker : FTakers)
         if (taker.thread.joinable())
             taker.thread.join();

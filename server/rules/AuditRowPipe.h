@@ -33,8 +33,9 @@ public:
     void Finish();
 
 private:
-    static constexpr size_t BatchRows = 1024;
-    static constexpr size_t Batches = 8;
+    // Large batches: every hand-over wakes the other threads, which costs more than copying.
+    static constexpr size_t BatchRows = 4096;
+    static constexpr size_t Batches = 4;
 
     struct Taker {
         Take take;
@@ -51,7 +52,9 @@ private:
     std::vector<Taker> FTakers;
     std::array<AuditRowBatch, Batches> FBatches;
     std::mutex FLock;
-    std::condition_variable FChanged;
+    std::condition_variable FBatchReady;   // the readers of the batches wait for the next
+    std::condition_variable FBatchFree;    // the filler waits for a batch every function has taken
+    bool FFillerWaits = false;
     uint64_t FFilled = 0;      // batches handed on; batch n is FBatches[n % Batches]
     bool FClosed = false;      // no more batches come
     bool FAbandon = false;     // the reader stopped: leave what waits

@@ -29,9 +29,6 @@ QString Text(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
-// Column positions of the answer.
-enum HistoryColumn { Id, When, UserId, UserName, Step, SwitchDay, Code, Message, FlagsBefore, FlagsAfter };
-
 void DeclareColumns(RecordsetBuilder& builder)
 {
     builder.AddField(QStringLiteral("l_id"), adInteger, 0, 0, 0, false);
@@ -192,6 +189,26 @@ QString Carriable(QString text)
     return text;
 }
 
+// The texts of a column that takes few distinct values (the steps' methods and messages): the
+// last few are kept, so that a text is made once, not once a row.
+class RecentTexts {
+public:
+    const QString& Of(std::string_view bytes)
+    {
+        for (const auto& [known, text] : FKnown)
+            if (known == bytes)
+                return text;
+        if (FKnown.size() == Kept)
+            FKnown.erase(FKnown.begin());
+        FKnown.emplace_back(std::string(bytes), Carriable(Text(bytes)));
+        return FKnown.back().second;
+    }
+
+private:
+    static constexpr size_t Kept = 16;
+    std::vector<std::pair<std::string, QString>> FKnown;
+};
+
 // The names of the users, read once before the trail: the rows are listed on a thread that
 // does not use the database.
 class UserNames {
@@ -199,18 +216,43 @@ public:
     explicit UserNames(Directory& directory)
     {
         for (const DirectoryItem& user : directory.Dictionary(QStringLiteral("用户列表"), 0))
-            FNames.emplace(user.code.toLongLong(), Variant(Carriable(user.caption)));
+            FNames.emplace(user.code.toLongLong(), Carriable(user.caption));
     }
 
-    Variant Name(int64_t userId) const
+    // Null for a user who is no more.
+    const QString* Name(int64_t userId) const
     {
         const auto known = FNames.find(userId);
-        return known == FNames.end() ? Variant::Null() : known->second;
+        return known == FNames.end() ? nullptr : &known->second;
     }
 
 private:
-    std::unordered_map<int64_t, Variant> FNames;
+    std::unordered_map<int64_t, QString> FNames;
 };
+
+void PutDateOrNull(RecordsetBuilder& builder, const std::optional<double>& day)
+{
+    if (day)
+        builder.PutDate(*day);
+    else
+        builder.PutNull();
+}
+
+void PutTextOrNull(RecordsetBuilder& builder, const QString* text)
+{
+    if (text)
+        builder.PutText(*text);
+    else
+        builder.PutNull();
+}
+
+void PutIntegerOrNull(RecordsetBuilder& builder, const std::optional<int>& value)
+{
+    if (value)
+        builder.PutInteger(*value);
+    else
+        builder.PutNull();
+}
 
 // The days (local, whole) of the steps the request asks for; both bounds are optional.
 struct DayRange {
@@ -253,35 +295,29 @@ void ListTrail(MethodContext& context)
     LocalTimes times;
     UserNames users(context.directory);
     // One row of values, refilled for every row of the trail.
-    std::vector<Variant> row(FlagsAfter + 1);
-    // Most steps are a few methods answering the same few messages: a text is made when it changes.
-    std::optional<std::string> lastMethod;
-    std::optional<std::string> lastMessage;
+    // Most steps are a few methods answering the same few messages.
+    RecentTexts methods;
+    RecentTexts messages;
     // The rows are listed on a thread of their own while the checks look at them on another.
     const TrailCheck check = CheckTrail(trail, context.db, accountSetId, [&](const AuditRowBytes& step) {
         const std::optional<double> when = times.DayNumber(step.when);
         if (!range.Contains(when))
             return;
-        row[Id] = Variant(step.id);
-        row[When] = when ? Variant::FromDateTime(*when) : Variant::Null();
-        row[UserId] = Variant(step.userId);
-        row[UserName] = users.Name(step.userId);
-        if (lastMethod != step.method) {
-            lastMethod.emplace(step.method);
-            row[Step] = Variant(Carriable(Text(step.method)));
-        }
-        row[SwitchDay] = step.day ? Variant::FromDateTime(static_cast<double>(*step.day)) : Variant::Null();
-        row[Code] = Variant(static_cast<int64_t>(step.code));
-        if (lastMessage != step.message) {
-            lastMessage.emplace(step.message);
-            row[Message] = Variant(Carriable(Text(step.message)));
-        }
+        // In the order of the columns.
+        builder.PutInteger(step.id);
+        PutDateOrNull(builder, when);
+        builder.PutInteger(step.userId);
+        PutTextOrNull(builder, users.Name(step.userId));
+        builder.PutText(methods.Of(step.method));
+        PutDateOrNull(builder, step.day ? std::optional<double>(static_cast<double>(*step.day)) : std::nullopt);
+        builder.PutInteger(step.code);
+        builder.PutText(messages.Of(step.message));
         const std::optional<int> before = FlagBits(step.before);
         // A check leaves the record as it found it.
         const std::optional<int> after = step.after == step.before ? before : FlagBits(step.after);
-        row[FlagsBefore] = before ? Variant(static_cast<int64_t>(*before)) : Variant::Null();
-        row[FlagsAfter] = after ? Variant(static_cast<int64_t>(*after)) : Variant::Null();
-        builder.AppendRow(row);
+        PutIntegerOrNull(builder, before);
+        PutIntegerOrNull(builder, after);
+        builder.EndPutRow();
     });
     context.reply.records = builder.Finish();
     context.reply.message = TrailCheckLine(check);

@@ -32,7 +32,7 @@ public:
         AppendBytes(row.message);
         AppendBytes(row.before);
         AppendBytes(row.after);
-        return FBytes;
+        return QByteArrayView(FBytes.data(), static_cast<qsizetype>(FBytes.size()));
     }
 
 private:
@@ -53,10 +53,11 @@ private:
     {
         char digits[24];
         const auto written = std::to_chars(std::begin(digits), std::end(digits), bytes.size());
-        FBytes.append(digits, written.ptr - digits).append(':').append(bytes.data(), static_cast<qsizetype>(bytes.size())).append(',');
+        FBytes.append(digits, static_cast<size_t>(written.ptr - digits)).append(1, ':').append(bytes).append(1, ',');
     }
 
-    QByteArray FBytes;
+    // A standard string keeps its room when cleared; a QByteArray would give it back every row.
+    std::string FBytes;
 };
 
 std::array<char, 64> ChainValueHex(std::string_view previous, const AuditRowBytes& row)

@@ -16,12 +16,10 @@ TrailCheck CheckTrail(AuditTrail& trail, Storage& db, int64_t accountSetId, cons
 {
     TrailChainChecker chain;
     TrailReplay replay;
-    // This thread reads; the checks and `take` each look at the rows on a thread of their own.
-    AuditRowPipe rows({[&](const AuditRowBytes& row) {
-                           chain.Take(row);
-                           replay.Take(row);
-                       },
-                       take});
+    // This thread reads; the chain, the replay and `take` each look at the rows on a thread of
+    // their own.
+    AuditRowPipe rows({[&chain](const AuditRowBytes& row) { chain.Take(row); },
+                       [&replay](const AuditRowBytes& row) { replay.Take(row); }, take});
     trail.ForEachRowBytes(accountSetId, [&rows](const AuditRowBytes& row) { rows.Add(row); });
     rows.Finish();
     TrailCheck check;

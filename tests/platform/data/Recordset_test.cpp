@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace {
 
 struct SortCase {
@@ -260,5 +264,118 @@ TEST(RecordsetBuilder, shouldRoundDecimalsToTheColumnScale)
     auto rs = b.Finish();
     EXPECT_EQ(Column(*rs, "m"), "12.35,-12.35,7");
 }
+
+// A builder of the five kinds the Put calls take: integer, boolean, date, text of at most three
+// characters, and an integer that must have a value.
+std::unique_ptr<RecordsetBuilder> PutBuilder()
+{
+    auto b = std::make_unique<RecordsetBuilder>();
+    b->AddField("i", adSmallInt);
+    b->AddField("b", adBoolean);
+    b->AddField("d", adDate);
+    b->AddField("t", adVarWChar, 0, 0, 3);
+    b->AddField("k", adInteger, 0, 0, 0, false);
+    return b;
+}
+
+TEST(RecordsetBuilder, shouldPutRowsValueByValueAsAppendRowWritesThem)
+{
+    auto put = PutBuilder();
+    put->PutInteger(-7);
+    put->PutInteger(5);
+    put->PutDate(43800.5);
+    put->PutText(u"中文");
+    put->PutInteger(1);
+    put->EndPutRow();
+    put->PutNull();
+    put->PutInteger(0);
+    put->PutNull();
+    put->PutNull();
+    put->PutInteger(2);
+    put->EndPutRow();
+    auto appended = PutBuilder();
+    appended->AppendRow({-7, true, Variant::FromDateTime(43800.5), QStringLiteral("中文"), 1});
+    appended->AppendRow({Variant::Null(), false, Variant::Null(), Variant::Null(), 2});
+
+    const auto rows = put->Finish();
+    const auto expected = appended->Finish();
+    EXPECT_TRUE(rows->CheckConsistency());
+    for (const char* field : {"i", "b", "d", "t", "k"})
+        EXPECT_EQ(Column(*rows, field), Column(*expected, field)) << field;
+}
+
+struct PutRefusal {
+    const char* name;
+    std::function<void(RecordsetBuilder&)> row;   // puts a row that must be refused somewhere
+};
+
+class RecordsetBuilderPutRefusal : public ::testing::TestWithParam<PutRefusal> {};
+
+TEST_P(RecordsetBuilderPutRefusal, shouldWriteNothingOfTheRowAndTakeTheNextWhole)
+{
+    auto b = PutBuilder();
+    EXPECT_THROW(GetParam().row(*b), EDatabaseError);
+    EXPECT_EQ(b->RowCount(), 0);
+    b->PutInteger(1);
+    b->PutInteger(1);
+    b->PutDate(43800);
+    b->PutText(u"abc");
+    b->PutInteger(9);
+    b->EndPutRow();
+    const auto rows = b->Finish();
+    EXPECT_TRUE(rows->CheckConsistency());
+    EXPECT_EQ(rows->RecordCount(), 1);
+    EXPECT_EQ(Column(*rows, "k"), "9");
+    EXPECT_EQ(Column(*rows, "t"), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RecordsetBuilderPutRefusal,
+    ::testing::Values(
+        PutRefusal{"IntegerOutOfRange", [](RecordsetBuilder& b) { b.PutInteger(100000); }},
+        PutRefusal{"TextIntoAnInteger", [](RecordsetBuilder& b) { b.PutText(u"1"); }},
+        PutRefusal{"DateIntoAnInteger", [](RecordsetBuilder& b) { b.PutDate(1); }},
+        PutRefusal{"IntegerIntoADate",
+                   [](RecordsetBuilder& b) {
+                       b.PutInteger(1);
+                       b.PutInteger(1);
+                       b.PutInteger(43800);
+                   }},
+        PutRefusal{"DateOutOfRange",
+                   [](RecordsetBuilder& b) {
+                       b.PutInteger(1);
+                       b.PutInteger(1);
+                       b.PutDate(1e9);
+                   }},
+        PutRefusal{"TextTooLong",
+                   [](RecordsetBuilder& b) {
+                       b.PutInteger(1);
+                       b.PutInteger(1);
+                       b.PutDate(43800);
+                       b.PutText(u"abcd");
+                   }},
+        PutRefusal{"NullWhereAValueIsNeeded",
+                   [](RecordsetBuilder& b) {
+                       b.PutNull();
+                       b.PutNull();
+                       b.PutNull();
+                       b.PutNull();
+                       b.PutNull();
+                   }},
+        PutRefusal{"TooFewValues",
+                   [](RecordsetBuilder& b) {
+                       b.PutInteger(1);
+                       b.EndPutRow();
+                   }},
+        PutRefusal{"TooManyValues",
+                   [](RecordsetBuilder& b) {
+                       b.PutInteger(1);
+                       b.PutInteger(1);
+                       b.PutDate(43800);
+                       b.PutText(u"a");
+                       b.PutInteger(1);
+                       b.PutInteger(1);
+                   }}),
+    [](const ::testing::TestParamInfo<PutRefusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
