@@ -34,7 +34,8 @@ struct BookGrantAnswer {
 };
 
 // Takes a business method's data piece by piece while the connection reads or writes it, so
-// that a large answer never needs to be whole in memory. Called on the thread of the call.
+// that a large answer never needs to be whole in memory. Called on one thread during the call:
+// the call's own, or one the connection writes the answer on (and joins before it answers).
 // The size of the pieces a connection hands a data sink: large enough that handing them costs
 // nothing next to reading them, small next to a large answer.
 inline constexpr size_t AnswerPieceBytes = 256 * 1024;

@@ -81,3 +81,27 @@ VQ_DATA_EXPORT QByteArray WriteRecordSetXmlBytes(const Recordset& recordset);
 // whole in memory; true when TAKE took every piece (after a refusal nothing more is written).
 VQ_DATA_EXPORT bool WriteRecordSetXmlPieces(const Recordset& recordset, size_t pieceBytes,
                                             const std::function<bool(std::string_view)>& take);
+
+// Writes the same text in pieces from rows that come chunk by chunk: record sets of the same
+// columns whose rows follow one another. The pieces make the text WriteRecordSetXml writes for
+// one record set of all the chunks' rows in order, handed to TAKE in pieces of about
+// PIECEBYTES; a refused piece stops the writer, and every call answers false from then on.
+class VQ_DATA_EXPORT RecordSetXmlPieceWriter {
+public:
+    RecordSetXmlPieceWriter(size_t pieceBytes, std::function<bool(std::string_view)> take);
+    ~RecordSetXmlPieceWriter();
+    RecordSetXmlPieceWriter(const RecordSetXmlPieceWriter&) = delete;
+    RecordSetXmlPieceWriter& operator=(const RecordSetXmlPieceWriter&) = delete;
+
+    // Writes the rows of CHUNK's current view (filter and sort applied); the first chunk, even
+    // an empty one, also writes the schema of its columns. A chunk of other columns stops the
+    // writer: false.
+    bool Rows(const Recordset& chunk);
+    // Writes the end and hands on what is left; once only. Without a chunk there are no columns
+    // to write a schema of: nothing is written, and the answer is false.
+    bool Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};

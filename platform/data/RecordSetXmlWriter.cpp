@@ -10,6 +10,7 @@
 #include <string>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -269,17 +270,26 @@ void WriteValue(RowWriter<Out>& out, const RowStore& store, size_t column, int64
     }
 }
 
-template <typename Out>
-void WriteRecordSetInto(Out& out, const Recordset& recordset)
+// What opens each attribute of a row: " name='".
+std::vector<std::string> AttributeOpenings(const RowStore& store)
 {
-    const RowStore& store = recordset.Store();
-    out.reserve(static_cast<decltype(out.size())>(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size())));
-    WriteSchema(out, store);
-    out += "<rs:data>\n";
-    // What opens each attribute of a row: " name='".
     std::vector<std::string> openings;
     openings.reserve(store.schema.size());
     for (const ColumnSchema& column : store.schema) openings.push_back(' ' + column.xmlName + "='");
+    return openings;
+}
+
+template <typename Out>
+void WriteHead(Out& out, const RowStore& store)
+{
+    WriteSchema(out, store);
+    out += "<rs:data>\n";
+}
+
+template <typename Out>
+void WriteRows(Out& out, const Recordset& recordset, const std::vector<std::string>& openings)
+{
+    const RowStore& store = recordset.Store();
     RowWriter<Out> writer(out);
     const int count = recordset.RecordCount();
     for (int position = 1; position <= count; ++position) {
@@ -294,7 +304,22 @@ void WriteRecordSetInto(Out& out, const Recordset& recordset)
         writer.Append("/>\n");
     }
     writer.Flush();
+}
+
+template <typename Out>
+void WriteTail(Out& out)
+{
     out += "</rs:data>\n</xml>\n";
+}
+
+template <typename Out>
+void WriteRecordSetInto(Out& out, const Recordset& recordset)
+{
+    const RowStore& store = recordset.Store();
+    out.reserve(static_cast<decltype(out.size())>(1024 + static_cast<size_t>(recordset.RecordCount()) * (16 + 24 * store.schema.size())));
+    WriteHead(out, store);
+    WriteRows(out, recordset, AttributeOpenings(store));
+    WriteTail(out);
 }
 
 template <typename Out>
@@ -311,8 +336,8 @@ struct PieceRefused {};
 // Output that hands itself on in pieces of about a given size and starts again empty.
 class PieceOut {
 public:
-    PieceOut(size_t pieceBytes, const std::function<bool(std::string_view)>& take)
-        : FPieceBytes(std::max<size_t>(pieceBytes, 1)), FTake(take)
+    PieceOut(size_t pieceBytes, std::function<bool(std::string_view)> take)
+        : FPieceBytes(std::max<size_t>(pieceBytes, 1)), FTake(std::move(take))
     {
         FPiece.reserve(FPieceBytes + 2048);
     }
@@ -358,22 +383,76 @@ private:
     }
 
     size_t FPieceBytes;
-    const std::function<bool(std::string_view)>& FTake;
+    std::function<bool(std::string_view)> FTake;
     std::string FPiece;
 };
 
 }  // namespace
 
-bool WriteRecordSetXmlPieces(const Recordset& recordset, size_t pieceBytes, const std::function<bool(std::string_view)>& take)
+struct RecordSetXmlPieceWriter::State {
+    State(size_t pieceBytes, std::function<bool(std::string_view)> take) : out(pieceBytes, std::move(take)) {}
+
+    PieceOut out;
+    std::vector<ColumnSchema> columns;      // the first chunk's: every chunk must have them
+    std::vector<std::string> openings;
+    bool begun = false;     // the schema is written
+    bool stopped = false;   // refused, finished, or given a chunk of other columns
+
+    // Runs one step of writing; a refused piece stops the writer.
+    template <typename Step>
+    bool Write(Step step)
+    {
+        try {
+            step();
+        } catch (const PieceRefused&) {
+            stopped = true;
+        }
+        return !stopped;
+    }
+};
+
+RecordSetXmlPieceWriter::RecordSetXmlPieceWriter(size_t pieceBytes, std::function<bool(std::string_view)> take)
+    : d(std::make_unique<State>(pieceBytes, std::move(take)))
 {
-    PieceOut out(pieceBytes, take);
-    try {
-        WriteRecordSetInto(out, recordset);
-        out.Finish();
-    } catch (const PieceRefused&) {
+}
+
+RecordSetXmlPieceWriter::~RecordSetXmlPieceWriter() = default;
+
+bool RecordSetXmlPieceWriter::Rows(const Recordset& chunk)
+{
+    if (d->stopped) return false;
+    const RowStore& store = chunk.Store();
+    if (!d->begun) {
+        d->begun = true;
+        d->columns = store.schema;
+        d->openings = AttributeOpenings(store);
+        if (!d->Write([&] { WriteHead(d->out, store); })) return false;
+    } else if (store.schema != d->columns) {
+        // Its rows would not read back under the schema already written.
+        d->stopped = true;
         return false;
     }
-    return true;
+    return d->Write([&] { WriteRows(d->out, chunk, d->openings); });
+}
+
+bool RecordSetXmlPieceWriter::Finish()
+{
+    if (d->stopped || !d->begun) {
+        d->stopped = true;
+        return false;
+    }
+    const bool written = d->Write([&] {
+        WriteTail(d->out);
+        d->out.Finish();
+    });
+    d->stopped = true;
+    return written;
+}
+
+bool WriteRecordSetXmlPieces(const Recordset& recordset, size_t pieceBytes, const std::function<bool(std::string_view)>& take)
+{
+    RecordSetXmlPieceWriter writer(pieceBytes, take);
+    return writer.Rows(recordset) && writer.Finish();
 }
 
 std::string WriteRecordSetXmlUtf8(const Recordset& recordset)

@@ -34,6 +34,7 @@ struct ColumnSchema {
 
     int Attributes() const;
     int DefinedSize() const;
+    bool operator==(const ColumnSchema&) const = default;
 };
 
 // The values of one column, one slot per row; Null rows hold a zero value and a set null bit.

@@ -1,6 +1,7 @@
 #include "EmbeddedServerConnection.h"
 
 #include "BusinessServer.h"
+#include "ChunkedSinkWriter.h"
 #include "Directory.h"
 #include "ServerDates.h"
 #include "Storage.h"
@@ -9,7 +10,6 @@
 
 #include "RecordSetXml.h"
 
-#include <algorithm>
 #include <stdexcept>
 
 EmbeddedServerConnection::EmbeddedServerConnection(const QString& databasePath, int userId)
@@ -45,17 +45,12 @@ BusinessResult EmbeddedServerConnection::Call(const QString& method, const QStri
 BusinessResult EmbeddedServerConnection::CallWithDataSink(const QString& method, const QString& request, IAnswerDataSink& sink)
 {
     const std::lock_guard<std::mutex> lock(FLock);
-    vqserver::ServerReply reply = FServer->Call(method, request, FUserId);
+    // The sink reads each chunk of the record set on the writer's thread while the method
+    // builds the next; a sink that cannot use the pieces gets the data whole after all.
+    ChunkedSinkWriter writer(sink, AnswerPieceBytes);
+    const vqserver::ServerReply reply = FServer->CallInChunks(method, request, FUserId, writer);
     BusinessResult result{reply.code, QByteArray(), reply.message};
-    if (!reply.records)
-        return result;
-    // The text is written piece by piece into the sink, so that it is never whole; a sink that
-    // cannot use the pieces gets the data whole after all.
-    sink.Expect(static_cast<size_t>(std::max(0, reply.records->RecordCount())), 0);
-    const bool taken = WriteRecordSetXmlPieces(*reply.records, AnswerPieceBytes, [&](std::string_view piece) { return sink.Take(piece); })
-        && sink.End();
-    if (!taken)
-        result.data = WriteRecordSetXmlBytes(*reply.records);
+    result.data = writer.Close(reply.code >= 0);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include "AccountParams.h"
 #include "BusinessServer.h"
 #include "Directory.h"
+#include "RecordChunkSink.h"
 #include "ReplyCodes.h"
 #include "Storage.h"
 
@@ -22,6 +23,9 @@ struct MethodContext {
     std::optional<int64_t> stepAccountSet;
     std::optional<int64_t> stepDay;
     QString recordBefore;
+    // Where a list method may hand its record set in chunks while it reads (then it leaves
+    // reply.records nullptr); nullptr when the caller wants the record set whole.
+    RecordChunkSink* chunks = nullptr;
 };
 
 void ListSwitchRecords(MethodContext& context);

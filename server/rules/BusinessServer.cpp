@@ -2,6 +2,7 @@
 
 #include "AuditTrail.h"
 #include "BusinessMethods_p.h"
+#include "RecordChunkSink.h"
 #include "ServerDates.h"
 #include "RequestText.h"
 #include "ReplyCodes.h"
@@ -9,8 +10,9 @@
 #include "Transaction.h"
 
 #include "DataErrors.h"
+#include "Recordset.h"
 
-
+#include <algorithm>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -51,6 +53,11 @@ const MethodEntry* FindMethod(const QString& name)
 ServerReply Failure(int code, const QString& message)
 {
     return {code, message, nullptr};
+}
+
+ServerReply ServerFaultReply(const std::exception& error)
+{
+    return Failure(ReplyCode::ServerFault, QStringLiteral("服务器错误：%1").arg(QString::fromUtf8(error.what())));
 }
 
 // A transaction that met a serialization failure or a deadlock was rolled back whole and is
@@ -163,13 +170,14 @@ void RunStep(const MethodEntry& entry, MethodContext& context, Storage& db)
 
 // One attempt at a method; throws DatabaseError, and notes in `progress` how far it got.
 ServerReply RunOnce(Storage& db, const std::function<void()>& beforeCommit, const MethodEntry& entry,
-                    const QString& request, int64_t userId, AttemptProgress& progress)
+                    const QString& request, int64_t userId, RecordChunkSink* chunks, AttemptProgress& progress)
 {
     ServerReply reply;
     try {
         Transaction transaction(db, entry.step ? TransactionKind::Write : TransactionKind::Read);
         progress.begun = true;
         MethodContext context{db, request, userId, reply};
+        context.chunks = chunks;
         if (entry.step)
             RunStep(entry, context, db);
         else
@@ -185,8 +193,41 @@ ServerReply RunOnce(Storage& db, const std::function<void()>& beforeCommit, cons
     } catch (const EDataLayerError& error) {
         return Failure(ReplyCode::ServerFault, QStringLiteral("记录集错误：%1").arg(error.Message()));
     } catch (const std::exception& error) {
-        return Failure(ReplyCode::ServerFault, QStringLiteral("服务器错误：%1").arg(QString::fromUtf8(error.what())));
+        return ServerFaultReply(error);
     }
+    return reply;
+}
+
+// Runs a method, attempt after attempt while a failed one may run again; with `chunks`, each
+// attempt after the first restarts them.
+ServerReply RunAttempts(Storage& db, const std::function<void()>& beforeCommit, const QString& method,
+                        const QString& request, int64_t userId, RecordChunkSink* chunks)
+{
+    const MethodEntry* entry = FindMethod(method);
+    if (!entry)
+        return Failure(ReplyCode::UnknownMethod, QStringLiteral("未知的业务方法：%1").arg(method));
+    for (int attempt = 1;; ++attempt) {
+        AttemptProgress progress;
+        try {
+            if (chunks && attempt > 1)
+                chunks->Restart();
+            return RunOnce(db, beforeCommit, *entry, request, userId, chunks, progress);
+        } catch (const DatabaseError& error) {
+            if (MayRunAgain(error, progress, attempt))
+                continue;
+            return DatabaseFailure(error, progress.committing);
+        }
+    }
+}
+
+// Hands a record set answered whole to `chunks` as its one chunk.
+ServerReply HandWhole(ServerReply reply, RecordChunkSink& chunks)
+{
+    std::shared_ptr<Recordset> records = std::move(reply.records);
+    if (!records || reply.code < 0)
+        return reply;
+    chunks.ExpectRows(static_cast<size_t>(std::max(0, records->RecordCount())));
+    chunks.Take(std::move(records));
     return reply;
 }
 
@@ -223,21 +264,19 @@ QStringList BusinessServer::ReadOnlyMethodNames()
 
 ServerReply BusinessServer::Call(const QString& method, const QString& request, int64_t userId)
 {
-    const MethodEntry* entry = FindMethod(method);
-    if (!entry)
-        return Failure(ReplyCode::UnknownMethod, QStringLiteral("未知的业务方法：%1").arg(method));
-    for (int attempt = 1;; ++attempt) {
-        AttemptProgress progress;
-        try {
-            return RunOnce(*FDb, FBeforeCommit, *entry, request, userId, progress);
-        } catch (const DatabaseError& error) {
-            if (MayRunAgain(error, progress, attempt))
-                continue;
-            return DatabaseFailure(error, progress.committing);
-        }
-    }
+    return RunAttempts(*FDb, FBeforeCommit, method, request, userId, nullptr);
 }
 
+ServerReply BusinessServer::CallInChunks(const QString& method, const QString& request, int64_t userId,
+                                         RecordChunkSink& chunks)
+{
+    // What the sink throws (it is the caller's) is answered as any fault of the server.
+    try {
+        return HandWhole(RunAttempts(*FDb, FBeforeCommit, method, request, userId, &chunks), chunks);
+    } catch (const std::exception& error) {
+        return ServerFaultReply(error);
+    }
+}
 
 void BusinessServer::InWriteTransaction(const std::function<void()>& work)
 {

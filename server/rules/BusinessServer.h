@@ -15,6 +15,8 @@ class Recordset;
 
 namespace vqserver {
 
+class RecordChunkSink;
+
 // A business method's answer as the server makes it.
 struct ServerReply {
     int code = 0;
@@ -36,6 +38,12 @@ public:
     // Runs one business method for the user `userId`; never throws. Unknown methods, bad
     // requests and refusals answer negative codes and change nothing.
     ServerReply Call(const QString& method, const QString& request, int64_t userId);
+    // Runs a method as Call does, but hands its record set to `chunks` instead of answering it:
+    // in chunks while the method reads, for a method that makes its answer so, else whole as one
+    // chunk once the method has succeeded. The reply's records are always nullptr. An attempt
+    // run again after a cut connection restarts the chunks first; a failure (a negative code)
+    // voids whatever was taken.
+    ServerReply CallInChunks(const QString& method, const QString& request, int64_t userId, RecordChunkSink& chunks);
 
     // The business methods this server offers.
     static QStringList MethodNames();

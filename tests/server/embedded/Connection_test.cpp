@@ -79,25 +79,33 @@ TEST_F(ConnectionTest, shouldRefuseTheListOfAnAccountSetTheUserCannotSee)
     EXPECT_TRUE(listed.data.isEmpty());
 }
 
-// The list handed to a data sink comes in pieces that make the text Call answers whole; a sink
-// that refuses a piece or the end gets the whole text in the result after all.
-TEST_F(ConnectionTest, shouldHandTheListInPiecesThatMakeTheTextCallAnswers)
+// The list and the trail handed to a data sink come in pieces that make the text Call answers
+// whole; a sink that refuses a piece or the end gets the whole text in the result after all.
+TEST_F(ConnectionTest, shouldHandListsInPiecesThatMakeTheTextCallAnswers)
 {
-    const QString list = QStringLiteral("Quorvantelix_list");
-    const BusinessResult whole = As(Demo::AdminUser).Call(list, ListRequest(12));
-    ASSERT_EQ(whole.code, 0);
-    const std::shared_ptr<Recordset> records = XmlToRecordSet(whole.data);
-    ASSERT_TRUE(records);
+    Call(QStringLiteral("LCCP_DRZWWC_ZX"), SwitchRequest(Demo::SwitchAccountSet, Demo::SwitchDay));
     struct Case {
+        const char* method;
+        QString request;
         int refusePiece;
         bool refuseEnd;
     };
-    for (const Case c : {Case{0, false}, Case{1, false}, Case{0, true}}) {
-        SCOPED_TRACE(c.refusePiece * 10 + c.refuseEnd);
+    const QString list = QStringLiteral("Quorvantelix_list");
+    const QString trail = QStringLiteral("<Params FundID=\"12\"/>");
+    for (const Case& c : {Case{"Quorvantelix_list", ListRequest(12), 0, false}, Case{"Quorvantelix_list", ListRequest(12), 1, false},
+                          Case{"Quorvantelix_list", ListRequest(12), 0, true}, Case{"Quorvantelix_history", trail, 0, false},
+                          Case{"Quorvantelix_history", trail, 1, false}}) {
+        SCOPED_TRACE(QStringLiteral("%1 refusing piece %2, end %3").arg(c.method).arg(c.refusePiece).arg(c.refuseEnd).toStdString());
+        const QString method = QString::fromUtf8(c.method);
+        const BusinessResult whole = As(Demo::AdminUser).Call(method, c.request);
+        ASSERT_EQ(whole.code, 0) << whole.message.toStdString();
+        const std::shared_ptr<Recordset> records = XmlToRecordSet(whole.data);
+        ASSERT_TRUE(records);
+        ASSERT_GT(records->RecordCount(), 0);
         CollectingDataSink sink;
         sink.refusePiece = c.refusePiece;
         sink.refuseEnd = c.refuseEnd;
-        const BusinessResult answer = As(Demo::AdminUser).CallWithDataSink(list, ListRequest(12), sink);
+        const BusinessResult answer = As(Demo::AdminUser).CallWithDataSink(method, c.request, sink);
         EXPECT_EQ(answer.code, whole.code);
         EXPECT_EQ(answer.message, whole.message);
         EXPECT_EQ(sink.expectedRows, static_cast<size_t>(records->RecordCount()));
@@ -107,12 +115,14 @@ TEST_F(ConnectionTest, shouldHandTheListInPiecesThatMakeTheTextCallAnswers)
             EXPECT_TRUE(answer.data.isEmpty());
         } else {
             EXPECT_EQ(answer.data, whole.data);
+            EXPECT_EQ(sink.ended, c.refuseEnd);
         }
     }
     CollectingDataSink refusedList;
     const BusinessResult refused = As(Demo::ClerkUser).CallWithDataSink(list, ListRequest(14), refusedList);
     EXPECT_EQ(refused.code, -4);
     EXPECT_EQ(refusedList.pieces, 0);
+    EXPECT_FALSE(refusedList.ended);
     EXPECT_TRUE(refused.data.isEmpty());
 }
 

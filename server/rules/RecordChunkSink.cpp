@@ -1,0 +1,7 @@
+#include "RecordChunkSink.h"
+
+namespace vqserver {
+
+RecordChunkSink::~RecordChunkSink() = default;
+
+} // namespace vqserver
