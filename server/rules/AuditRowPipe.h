@@ -34,7 +34,7 @@ public:
 
 private:
     // Large batches: every hand-over wakes the other threads, which costs more than copying.
-    static constexpr size_t BatchRows = 4096;
+    static constexpr size_t BatchRows = 2048;
     static constexpr size_t Batches = 4;
 
     struct Taker {

@@ -29,6 +29,9 @@ QString Text(std::string_view bytes)
     return QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size()));
 }
 
+// Rows of a chunk of the answer, for a caller that takes it in chunks.
+constexpr int ChunkRows = 4096;
+
 void DeclareColumns(RecordsetBuilder& builder)
 {
     builder.AddField(QStringLiteral("l_id"), adInteger, 0, 0, 0, false);
@@ -318,8 +321,16 @@ void ListTrail(MethodContext& context)
         PutIntegerOrNull(builder, before);
         PutIntegerOrNull(builder, after);
         builder.EndPutRow();
+        // A caller that takes chunks writes and reads each one while the next is listed.
+        if (context.chunks && builder.RowCount() >= ChunkRows) {
+            context.chunks->Take(builder.Finish());
+            DeclareColumns(builder);
+        }
     });
-    context.reply.records = builder.Finish();
+    if (context.chunks)
+        context.chunks->Take(builder.Finish());
+    else
+        context.reply.records = builder.Finish();
     context.reply.message = TrailCheckLine(check);
 }
 

@@ -13,7 +13,8 @@ public:
     virtual ~RecordChunkSink();
     // Before the first chunk: how many rows all the chunks are expected to hold (a hint only).
     virtual void ExpectRows(size_t rows) = 0;
-    // The next chunk, called on the method's thread; the method changes it no more.
+    // The next chunk, called by one thread at a time (the method's, or one it waits for); the
+    // method changes it no more.
     virtual void Take(std::shared_ptr<Recordset> chunk) = 0;
     // The method runs again from the start: every chunk taken before is void.
     virtual void Restart() = 0;

@@ -9,9 +9,15 @@ namespace vqserver {
 
 std::string SwitchRecordTextAt(const Statement& query, int first)
 {
-    static constexpr std::string_view Names[] = {"l_drzwwc=", " l_lccpqhpzwc=", " l_qhwc=", " l_cxwc=", " vc_maker=", " d_sjc="};
     std::string text;
-    text.reserve(96);
+    SwitchRecordTextAt(query, first, text);
+    return text;
+}
+
+void SwitchRecordTextAt(const Statement& query, int first, std::string& text)
+{
+    static constexpr std::string_view Names[] = {"l_drzwwc=", " l_lccpqhpzwc=", " l_qhwc=", " l_cxwc=", " vc_maker=", " d_sjc="};
+    text.clear();
     for (int field = 0; field < 5; ++field) {
         text += Names[field];
         int length = 0;
@@ -27,8 +33,16 @@ std::string SwitchRecordTextAt(const Statement& query, int first)
     // d_sjc with 17 digits: the text compares equal exactly when the stored double does.
     const int changedAt = first + 5;
     text += Names[5];
-    text += query.IsNull(changedAt) ? std::string("NULL") : QString::number(query.Double(changedAt), 'g', 17).toStdString();
-    return text;
+    if (query.IsNull(changedAt)) {
+        text += "NULL";
+        return;
+    }
+    // Qt's digits (they round the last one as the trail's texts always had it), in a text kept
+    // from call to call; they are ASCII.
+    thread_local QString digits;
+    digits.setNum(query.Double(changedAt), 'g', 17);
+    for (const QChar c : digits)
+        text += static_cast<char>(c.unicode());
 }
 
 } // namespace vqserver

@@ -10,5 +10,7 @@ namespace vqserver {
 // The record the query stands on: its columns l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker
 // and d_sjc in that order from `first` on.
 std::string SwitchRecordTextAt(const Statement& query, int first);
+// The same into `text`, whose room is kept: for a caller that reads many records.
+void SwitchRecordTextAt(const Statement& query, int first, std::string& text);
 
 } // namespace vqserver

@@ -37,6 +37,7 @@ void ForEachCurrentRecord(Storage& db, const std::map<RecordKey, std::string>& r
     Statement& query = db.Prepare("SELECT d_qhrq, l_drzwwc, l_lccpqhpzwc, l_qhwc, l_cxwc, vc_maker, d_sjc FROM switch_records "
                                   "WHERE l_ztbh = ?1 AND d_qhrq >= ?2 AND d_qhrq <= ?3 ORDER BY d_qhrq LIMIT ?4");
     const std::string none;
+    std::string current;
     for (auto next = replayed.begin(); next != replayed.end();) {
         const int64_t accountSetId = next->first.first;
         const auto end = replayed.upper_bound({accountSetId, std::numeric_limits<int64_t>::max()});
@@ -56,7 +57,8 @@ void ForEachCurrentRecord(Storage& db, const std::map<RecordKey, std::string>& r
                 for (; next != end && next->first.second < *day; ++next)
                     take(next->first, next->second, none);
                 if (next != end && next->first.second == *day) {
-                    take(next->first, next->second, SwitchRecordTextAt(query, 1));
+                    SwitchRecordTextAt(query, 1, current);
+                    take(next->first, next->second, current);
                     ++next;
                 }
             }
