@@ -5,7 +5,9 @@
 #include <QByteArray>
 
 #include <array>
+#include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <string>
 #include <iterator>
 
@@ -20,7 +22,13 @@ class ChainInput {
 public:
     QByteArrayView Of(std::string_view previous, const AuditRowBytes& row)
     {
-        FBytes.clear();
+        // Room for every text, and for each field's length, number, colon and comma.
+        constexpr size_t FieldRoom = 2 * 24 + 2;
+        const size_t room = previous.size() + row.when.size() + row.method.size() + row.message.size() + row.before.size()
+            + row.after.size() + 11 * FieldRoom;
+        if (FBytes.size() < room)
+            FBytes.resize(std::max(room, 2 * FBytes.size()));
+        FAt = FBytes.data();
         AppendBytes(previous);
         Append(row.id);
         AppendBytes(row.when);
@@ -32,7 +40,7 @@ public:
         AppendBytes(row.message);
         AppendBytes(row.before);
         AppendBytes(row.after);
-        return QByteArrayView(FBytes.data(), static_cast<qsizetype>(FBytes.size()));
+        return QByteArrayView(FBytes.data(), static_cast<qsizetype>(FAt - FBytes.data()));
     }
 
 private:
@@ -47,17 +55,21 @@ private:
         if (number)
             Append(*number);
         else
-            FBytes += '-';
+            *FAt++ = '-';
     }
     void AppendBytes(std::string_view bytes)
     {
-        char digits[24];
-        const auto written = std::to_chars(std::begin(digits), std::end(digits), bytes.size());
-        FBytes.append(digits, static_cast<size_t>(written.ptr - digits)).append(1, ':').append(bytes).append(1, ',');
+        FAt = std::to_chars(FAt, FAt + 24, bytes.size()).ptr;
+        *FAt++ = ':';
+        if (!bytes.empty())
+            std::memcpy(FAt, bytes.data(), bytes.size());
+        FAt += bytes.size();
+        *FAt++ = ',';
     }
 
-    // A standard string keeps its room when cleared; a QByteArray would give it back every row.
+    // Written in place: the buffer keeps its room from row to row, and Of makes room first.
     std::string FBytes;
+    char* FAt = nullptr;
 };
 
 std::array<char, 64> ChainValueHex(std::string_view previous, const AuditRowBytes& row)
