@@ -158,17 +158,8 @@ QList<AuditRow> AuditTrail::Rows(std::optional<int64_t> accountSetId)
 
 QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId)
 {
-    return ReplayMismatches(accountSetId, {});
-}
-
-QStringList AuditTrail::ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take)
-{
     TrailReplay replay;
-    ForEachRowBytes(accountSetId, [&](const AuditRowBytes& row) {
-        if (take)
-            take(row);
-        replay.Take(row);
-    });
+    ForEachRowBytes(accountSetId, [&replay](const AuditRowBytes& row) { replay.Take(row); });
     return replay.Finish(FDb);
 }
 

@@ -42,9 +42,6 @@ public:
     // the trail replays to the records. Reads the trail as a stream: it keeps one text per switch
     // record, whatever the trail's length.
     QStringList ReplayMismatches(std::optional<int64_t> accountSetId = std::nullopt);
-    // The same, handing each row to `take` as it is read: a caller that shows the trail and
-    // checks it reads it once.
-    QStringList ReplayMismatches(std::optional<int64_t> accountSetId, const std::function<void(const AuditRowBytes&)>& take);
     // Whether the chains of the whole trail (with no argument), or the chain of one account set,
     // hold, and where the first breaks; read as a stream, one account set's rows only for one.
     ChainCheck CheckChain(std::optional<int64_t> accountSetId = std::nullopt);

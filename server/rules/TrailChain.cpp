@@ -118,12 +118,6 @@ QString TrailChainValue(const QString& previous, const AuditRow& row)
     return QString::fromLatin1(hex.data(), static_cast<qsizetype>(hex.size()));
 }
 
-void TrailChainChecker::Take(const AuditRow& row)
-{
-    if (FResult.holds)
-        Take(Utf8Row(row).bytes);
-}
-
 void TrailChainChecker::Take(const AuditRowBytes& row)
 {
     if (!FResult.holds)

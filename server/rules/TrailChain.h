@@ -46,8 +46,7 @@ struct ChainCheck {
 // Checks the rows of the trail, or of one account set, as they come, in order.
 class TrailChainChecker {
 public:
-    void Take(const AuditRow& row);
-    // The same from the engine's bytes, without making Qt strings of them.
+    // The row as the engine keeps its texts (UTF-8, no Qt strings made).
     void Take(const AuditRowBytes& row);
     ChainCheck Result() const;
 
